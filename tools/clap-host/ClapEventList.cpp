@@ -94,6 +94,9 @@ void ClapEventList::append(const void* event, std::uint32_t size) {
 }
 
 ClapOutputEventList::ClapOutputEventList() {
+  // Room up front: the host side must not allocate inside the plug-in's process call either,
+  // or the real-time tests would count our allocations as the plug-in's.
+  records_.reserve(4096);
   list_.ctx = this;
   list_.try_push = &ClapOutputEventList::tryPush;
 }
