@@ -112,8 +112,8 @@ class IPlugCLAP : public PluginBase {
   std::vector<float*> floatOut_;              // host float channel to copy back into, or null
   std::vector<sample*> hostDouble_;           // host double channel, or null
   sample* noInputs_[1] = {nullptr};
-  EditorRequest held_{};                      // an edit the host refused; sent first next time
-  bool holding_ = false;
+  EditorRequest held_{};  // [consumer] an edit the host refused; sent first next time
+  std::atomic<bool> holding_{false};  // written by the consumer, read by the idle tick
 
   // Editor resize asked for on the editor thread, delivered on the main thread: w << 32 | h.
   std::atomic<std::uint64_t> pendingResize_{0};
