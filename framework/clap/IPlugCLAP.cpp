@@ -11,7 +11,6 @@
 
 namespace iplug {
 
-
 IPlugCLAP::IPlugCLAP(const InstanceInfo& info, const Config& config)
     : PluginBase(info, config), host_(static_cast<const clap_host*>(info.host)) {
   plugin_.desc = static_cast<const clap_plugin_descriptor*>(info.descriptor);
