@@ -14,7 +14,7 @@
 #include "abi/vst3/EditController.h"
 #include "abi/vst3/MidiMapping.h"
 #include "framework/PluginBase.h"
-#include "framework/vst3/BlockRenderer.h"
+#include "framework/BlockRenderer.h"
 
 namespace iplug {
 

@@ -1,5 +1,5 @@
 // BlockRenderer: splitting, in-place 64-bit rendering, float copy-out, unconnected channels.
-#include "framework/vst3/BlockRenderer.h"
+#include "framework/BlockRenderer.h"
 
 #include <gtest/gtest.h>
 
