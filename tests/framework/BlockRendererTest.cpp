@@ -63,6 +63,9 @@ TEST(BlockRenderer, FloatOutputIsCopiedOnlyToConnectedChannels) {
 }
 
 TEST(BlockRenderer, FailedPrepareKeepsTheOldScratch) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer aborts on impossible allocations instead of throwing";
+#endif
   BlockRenderer r;
   r.prepare(0, 4, 256);
   EXPECT_THROW(r.prepare(0, 1 << 30, BlockRenderer::kMaxBlock), std::bad_alloc);

@@ -25,6 +25,16 @@ namespace {
 
 constexpr vst::ParamID kBypass = 65536;
 
+// Waits (up to a generous limit, machines are busy) until the instance reports `ticks` idle ticks.
+bool waitForTicks(qhost::Vst3Instance& inst, int ticks) {
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (report(inst).r.idleTicks < ticks) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
@@ -101,8 +111,7 @@ TEST(Vst3Scan, ModuleEntryAndExitNest) {
   qhost::HostApplication app;
   auto inst = makeInstance(&app);
   ASSERT_TRUE(inst);
-  std::this_thread::sleep_for(80ms);
-  EXPECT_GT(report(*inst).r.idleTicks, 0);  // the idle worker still runs
+  EXPECT_TRUE(waitForTicks(*inst, 1));  // the idle worker still runs
   dlclose(h);
 }
 
@@ -504,8 +513,8 @@ TEST(Vst3Idle, WithoutAHostRunLoopTheModuleWorkerTicks) {
   qhost::HostApplication app("Plain Host", false);
   auto inst = makeInstance(&app);
   ASSERT_TRUE(inst);
-  std::this_thread::sleep_for(150ms);
-  EXPECT_GE(report(*inst).r.idleTicks, 3);
+  EXPECT_TRUE(waitForTicks(*inst, 3));
+  EXPECT_EQ(app.refCount(), 1);  // no run loop was found, nothing kept
 }
 
 TEST(Vst3Idle, RunLoopFromInitializeContextTakesOver) {
