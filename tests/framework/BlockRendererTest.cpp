@@ -63,8 +63,8 @@ TEST(BlockRenderer, FloatOutputIsCopiedOnlyToConnectedChannels) {
 }
 
 TEST(BlockRenderer, FailedPrepareKeepsTheOldScratch) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer aborts on impossible allocations instead of throwing";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers abort on impossible allocations instead of throwing";
 #endif
   BlockRenderer r;
   r.prepare(0, 4, 256);
