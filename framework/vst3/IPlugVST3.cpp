@@ -320,6 +320,9 @@ void IPlugVST3::handleEvents(vst::IEventList* events) {
   for (vst::int32 i = 0; i < n; ++i) {
     vst::Event e;
     if (events->getEvent(i, e) != vst::kResultOk || e.busIndex != 0) continue;
+    // Channel and pitch share their place in the three note events; outside MIDI's range the
+    // event is no note we could name.
+    if (e.noteOn.channel < 0 || e.noteOn.channel > 15) continue;
     IMidiMsg msg;
     switch (e.type) {
       case vst::Event::kNoteOnEvent:

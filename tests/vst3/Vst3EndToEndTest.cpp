@@ -327,6 +327,7 @@ TEST(Vst3Midi, NoteEventsBecomeMidiMessagesWithRoundedVelocities) {
   inst->events().noteOn(3, 5, 61, 0.5f);     // 63.5 -> 64
   inst->events().noteOn(4, 0, 62, 1.5f);     // clamped
   inst->events().noteOn(5, 0, 200, 0.5f);    // not a MIDI note: dropped
+  inst->events().noteOn(5, 16, 60, 0.5f);    // not a MIDI channel: dropped
   inst->events().polyPressure(6, 2, 60, 0.25f);
   inst->events().noteOff(7, 5, 61);
   ASSERT_EQ(inst->process(128), vst::kResultOk);
