@@ -320,21 +320,20 @@ void IPlugVST3::handleEvents(vst::IEventList* events) {
   for (vst::int32 i = 0; i < n; ++i) {
     vst::Event e;
     if (events->getEvent(i, e) != vst::kResultOk || e.busIndex != 0) continue;
-    // Channel and pitch share their place in the three note events; outside MIDI's range the
-    // event is no note we could name.
-    if (e.noteOn.channel < 0 || e.noteOn.channel > 15) continue;
     IMidiMsg msg;
+    // Outside MIDI's channels and keys an event names no note we could play.
+    auto outside = [](int channel, int pitch) { return channel < 0 || channel > 15 || pitch < 0 || pitch > 127; };
     switch (e.type) {
       case vst::Event::kNoteOnEvent:
-        if (e.noteOn.pitch < 0 || e.noteOn.pitch > 127) continue;
+        if (outside(e.noteOn.channel, e.noteOn.pitch)) continue;
         msg = IMidiMsg::noteOn(e.noteOn.channel, e.noteOn.pitch, e.noteOn.velocity, e.sampleOffset);
         break;
       case vst::Event::kNoteOffEvent:
-        if (e.noteOff.pitch < 0 || e.noteOff.pitch > 127) continue;
+        if (outside(e.noteOff.channel, e.noteOff.pitch)) continue;
         msg = IMidiMsg::noteOff(e.noteOff.channel, e.noteOff.pitch, e.sampleOffset);
         break;
       case vst::Event::kPolyPressureEvent:
-        if (e.polyPressure.pitch < 0 || e.polyPressure.pitch > 127) continue;
+        if (outside(e.polyPressure.channel, e.polyPressure.pitch)) continue;
         msg = IMidiMsg::polyPressure(e.polyPressure.channel, e.polyPressure.pitch, e.polyPressure.pressure, e.sampleOffset);
         break;
       default:
