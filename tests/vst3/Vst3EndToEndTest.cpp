@@ -207,6 +207,7 @@ TEST(Vst3Processing, OneTwoAndThreeBusesCarryEveryChannelIn32And64Bit) {
       ASSERT_TRUE(inst);
       ASSERT_TRUE(inst->useOutputBuses(buses));
       ASSERT_TRUE(inst->setup(48000, 256, use64));
+      EXPECT_EQ(report(*inst).r.resets, 1);  // set-up resets the plug-in
       ASSERT_TRUE(inst->start());
       long pos = 0;
       for (int block = 0; block < 3; ++block) {
@@ -218,6 +219,8 @@ TEST(Vst3Processing, OneTwoAndThreeBusesCarryEveryChannelIn32And64Bit) {
         pos += 256;
       }
       EXPECT_EQ(report(*inst).r.connectedMask, (1 << (2 * buses)) - 1);
+      inst->stop();
+      EXPECT_EQ(report(*inst).r.resets, 2);  // and so does stopping
     }
   }
 }
@@ -632,6 +635,27 @@ TEST(Vst3View, WithoutAFrameRunLoopTheIdleWorkerDeliversEditorRequests) {
   view->removed();  // waits for the worker's tick, which delivered the resize with the gesture
   EXPECT_EQ(frame.resizes.size(), 1u);
   view->release();  // without setFrame(nullptr): the view lets go of the frame itself
+}
+
+TEST(Vst3View, WholeSetChangesReachTheHostAsOneGroupOfClosedGestures) {
+  qhost::HostApplication app("Loop Host", true);
+  auto inst = makeInstance(&app);
+  ASSERT_TRUE(inst);
+  ASSERT_TRUE(inst->start());
+  vst::ParamID program = 0;
+  void* obj = nullptr;
+  ASSERT_EQ(inst->controller()->queryInterface(vst::IMidiMapping::iid.bytes, &obj), vst::kResultOk);
+  static_cast<vst::IMidiMapping*>(obj)->getMidiControllerAssignment(0, 0, vst::kCtrlProgramChange, program);
+  static_cast<vst::IMidiMapping*>(obj)->release();
+  inst->parameterChanges().add(program, 0, 1.0);  // program 127: the test instrument's trigger
+  ASSERT_EQ(inst->process(32), vst::kResultOk);
+  for (int i = 0; i < 2; ++i) {  // one tick queues, the next delivers
+    std::this_thread::sleep_for(25ms);
+    app.runLoop().fireTimers();
+  }
+  std::string kinds;
+  for (const auto& c : inst->handler().calls()) kinds += c.kind;
+  EXPECT_EQ(kinds, "gbpebpebpef");
 }
 
 // ---- Many instances ---------------------------------------------------------------------------------
