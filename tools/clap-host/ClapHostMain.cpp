@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   if (command == "scan") return scan(*module);
   if (command != "render") return usage();
   std::string out, midi;
-  qhost::RenderOptions options;
+  quillimore::host::ClapRenderOptions options;
   for (int i = 3; i < argc; ++i) {
     const std::string key = argv[i];
     const bool hasValue = i + 1 < argc;

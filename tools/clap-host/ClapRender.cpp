@@ -10,7 +10,7 @@
 namespace quillimore::host {
 
 bool renderClapTimeline(ClapModuleFile& module, const std::vector<qhost::TimedMidi>& timeline,
-                        const qhost::RenderOptions& options, std::vector<float>& interleaved,
+                        const ClapRenderOptions& options, std::vector<float>& interleaved,
                         std::string& error) {
   const clap_plugin_factory* f = module.factory();
   const clap_plugin_descriptor* d = f != nullptr ? f->get_plugin_descriptor(f, 0) : nullptr;

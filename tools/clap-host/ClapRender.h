@@ -7,17 +7,23 @@
 
 #include "tools/clap-host/ClapModuleFile.h"
 #include "tools/host/MidiTimeline.h"
-#include "tools/host/Vst3Render.h"
 
 namespace quillimore::host {
 
-// Same options and result as the VST3 render (qhost::RenderOptions: rate, block, seconds,
-// buses 1..3 chosen through the audio-ports configuration, 64-bit or 32-bit buffers). Messages
+struct ClapRenderOptions {
+  double sampleRate = 48000;
+  int block = 512;
+  double seconds = 0;  // 0: the timeline's length plus two seconds of tail
+  int buses = 1;       // 1..3 stereo output buses, chosen through the port configuration
+  bool use64 = false;
+};
+
+// The same options and result as the VST3 host's render, so both modules render alike. Messages
 // go in as CLAP MIDI events at their sample offsets; the host's main-thread service (timers,
 // callbacks) runs about every 20 ms of wall time and a few times after the last block.
 // `interleaved` gets 2 * buses channels. False (and error) when the module refuses.
 bool renderClapTimeline(ClapModuleFile& module, const std::vector<qhost::TimedMidi>& timeline,
-                        const qhost::RenderOptions& options, std::vector<float>& interleaved,
+                        const ClapRenderOptions& options, std::vector<float>& interleaved,
                         std::string& error);
 
 }  // namespace quillimore::host

@@ -1,11 +1,12 @@
 // Vst3Render: the block loop.
-#include "tools/host/Vst3Render.h"
+#include "tools/host/vst3/Vst3Render.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "abi/vst3/MidiMapping.h"
-#include "tools/host/Vst3Instance.h"
+#include "tools/host/vst3/HostApplication.h"
+#include "tools/host/vst3/Vst3Instance.h"
 
 namespace qhost {
 

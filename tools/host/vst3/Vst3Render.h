@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tools/host/MidiTimeline.h"
-#include "tools/host/Vst3Module.h"
+#include "tools/host/vst3/Vst3Module.h"
 
 namespace qhost {
 
