@@ -221,9 +221,11 @@ void QuillimoreEngine::process(double* outL, double* outR, int n, int maxVoices,
     std::fill(outL, outL + n, 0.0);
 
     // Lowering the voice limit hard-releases the oldest voices; they fade in about 25 ms.
+    // Voices already fading at the hard rate are not counted: they are on their way out, and
+    // counting them would release one more held note at every block until none was left.
     const int limit = std::clamp(maxVoices, 1, kMaxVoices);
     int activeCount = 0;
-    for (const Voice& v : voices) activeCount += v.active ? 1 : 0;
+    for (const Voice& v : voices) activeCount += (v.active && (v.held || v.releaseRate < 40.0)) ? 1 : 0;
     while (activeCount > limit) {
         int pick = oldestVoice(voices, [](const Voice& v) { return v.active && !v.held && v.releaseRate < 40.0; });
         if (pick < 0) pick = oldestVoice(voices, [](const Voice& v) { return v.active && v.held; });
