@@ -7,7 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "plugin/FixedText.h"
+#include "mem/FixedText.h"
+#include "mem/MemoryState.h"
 #include "plugin/ParamSpec.h"
 
 namespace quillimore {
@@ -28,8 +29,17 @@ void putZeros(std::vector<std::uint8_t>& out, std::size_t n) { out.insert(out.en
 template <std::size_t N>
 void putText(std::vector<std::uint8_t>& out, const std::string& text) {
   char field[N];
-  copyCut(field, text);
+  mem::setFixedText(field, text);
   out.insert(out.end(), field, field + N);
+}
+
+// A restore puts a zero at the field's last byte before taking the text.
+template <std::size_t N>
+std::string getText(const std::uint8_t* p) {
+  char field[N];
+  std::memcpy(field, p, N);
+  field[N - 1] = 0;
+  return std::string(mem::fixedText(field));
 }
 
 // ---- little-endian reading (callers have checked the bounds) ---------------------------------
@@ -76,11 +86,15 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-// The machine memory's own value check: ink and cart weights live in 0..20, and anything not
-// finite is no ink at all. A sealed copy from a project is held to the same rule.
-double sanitizeInk(double v) {
-  if (!std::isfinite(v) || v < 0.0) return 0.0;
-  return std::min(v, 20.0);
+// A sealed copy from a project is held to the machine memory's own value check, so that the
+// audio thread never blends a NaN or a runaway value into its trace.
+void sanitizeSeal(SealedCopy& seal) {
+  mem::MemoryState state = mem::defaultState();
+  std::copy(seal.trace.begin(), seal.trace.end(), state.trace);
+  state.cart = seal.cart;
+  mem::sanitizeState(state);
+  std::copy(state.trace, state.trace + kSealTraceLength, seal.trace.begin());
+  seal.cart = state.cart;
 }
 
 double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
@@ -101,7 +115,8 @@ void appendSeal(std::vector<std::uint8_t>& out, const SealedCopy& seal) {
   putI32(out, kSealTraceLength);
   putU64(out, static_cast<std::uint64_t>(seal.time));
   for (double v : seal.trace) putF64(out, v);
-  out.insert(out.end(), seal.cart.begin(), seal.cart.end());
+  const auto* cart = reinterpret_cast<const std::uint8_t*>(&seal.cart);
+  out.insert(out.end(), cart, cart + kSealCartSize);
 }
 
 void appendLink(std::vector<std::uint8_t>& out, const PresetLink& link) {
@@ -147,28 +162,16 @@ bool readSeal(const Payload& p, SealedCopy& seal) {
   seal = SealedCopy{};
   seal.sealed = true;
   seal.time = static_cast<std::int64_t>(getU64(p.data + 8));
-  for (int i = 0; i < kSealTraceLength; ++i) seal.trace[static_cast<std::size_t>(i)] = sanitizeInk(getF64(p.data + 16 + 8 * i));
-  if (full) {
-    std::memcpy(seal.cart.data(), p.data + kSealSectionSizeV1, kSealCartSize);
-    // Weights are the first 144 floats; hour stamps behind them are plain counts.
-    for (int i = 0; i < 144; ++i) {
-      std::uint8_t* w = seal.cart.data() + 4 * i;
-      const float f = std::bit_cast<float>(getU32(w));
-      const float clean = static_cast<float>(sanitizeInk(static_cast<double>(f)));
-      if (std::bit_cast<std::uint32_t>(clean) != std::bit_cast<std::uint32_t>(f)) {
-        const auto bits = std::bit_cast<std::uint32_t>(clean);
-        for (int b = 0; b < 4; ++b) w[b] = static_cast<std::uint8_t>(bits >> (8 * b));
-      }
-    }
-  }
+  for (int i = 0; i < kSealTraceLength; ++i) seal.trace[static_cast<std::size_t>(i)] = getF64(p.data + 16 + 8 * i);
+  if (full) std::memcpy(&seal.cart, p.data + kSealSectionSizeV1, kSealCartSize);
+  sanitizeSeal(seal);
   return true;
 }
 
 bool readLink(const Payload& p, PresetLink& link) {
   if (!p.data || p.size != static_cast<std::size_t>(kLinkSectionSize) || getI32(p.data) != 1) return false;
-  // fixedText stops at the field's last byte, which a restore treats as the terminator.
-  link.presetName = fixedText(reinterpret_cast<const char*>(p.data + 4), kPresetNameCapacity - 1);
-  link.trackNameOverride = fixedText(reinterpret_cast<const char*>(p.data + 68), kTrackNameCapacity - 1);
+  link.presetName = getText<kPresetNameCapacity>(p.data + 4);
+  link.trackNameOverride = getText<kTrackNameCapacity>(p.data + 68);
   link.followProgramChange = p.data[116] != 0;
   readCharacter(p.data + 120, link.character);
   return true;
@@ -197,6 +200,10 @@ bool readAb(const Payload& p, AbState& ab) {
 bool editorSideOk(std::int32_t v) { return v >= kMinEditorSide && v <= kMaxEditorSide; }
 
 }  // namespace
+
+bool SealedCopy::operator==(const SealedCopy& o) const {
+  return sealed == o.sealed && time == o.time && trace == o.trace && std::memcmp(&cart, &o.cart, sizeof cart) == 0;
+}
 
 void appendStateHead(std::vector<std::uint8_t>& out) {
   putU32(out, kStateMagic);
@@ -296,6 +303,33 @@ std::optional<RestoredState> readState(std::span<const std::uint8_t> chunk, int 
   r.abFound = readAb(ab, r.ab);
   if (!r.abFound) r.ab = AbState{};
   return r;
+}
+
+namespace {
+
+bool appendWhole(iplug::IByteChunk& chunk, const std::vector<std::uint8_t>& bytes) {
+  const int before = chunk.Size();
+  const int n = static_cast<int>(bytes.size());
+  return chunk.PutBytes(bytes.data(), n) == before + n;
+}
+
+}  // namespace
+
+bool appendStateHead(iplug::IByteChunk& chunk) {
+  std::vector<std::uint8_t> bytes;
+  appendStateHead(bytes);
+  return appendWhole(chunk, bytes);
+}
+
+bool appendStateTail(iplug::IByteChunk& chunk, std::int32_t editorWidth, std::int32_t editorHeight,
+                     const SealedCopy& seal, const PresetLink& link, const AbState& ab) {
+  std::vector<std::uint8_t> bytes;
+  appendStateTail(bytes, editorWidth, editorHeight, seal, link, ab);
+  return appendWhole(chunk, bytes);
+}
+
+std::optional<RestoredState> readState(const iplug::IByteChunk& chunk, int start) {
+  return readState(std::span<const std::uint8_t>(chunk.GetData(), static_cast<std::size_t>(chunk.Size())), start);
 }
 
 }  // namespace quillimore

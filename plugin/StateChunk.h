@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "dsp/Body.h"
+#include "framework/IByteChunk.h"
+#include "mem/MemoryRecords.h"
 #include "plugin/AbHalf.h"
 #include "plugin/Character.h"
 #include "plugin/ParamId.h"
@@ -42,8 +45,8 @@ inline constexpr std::uint32_t kAbMagic = fourCc('Q', 'A', 'B', 'S');
 inline constexpr std::int32_t kStateVersion = 1;
 inline constexpr int kStateHeaderSize = 252;  // through the editor height
 
-inline constexpr int kSealTraceLength = 40;          // the memory trace, one value per mode
-inline constexpr int kSealCartSize = 1152;           // memory cart: float[12][12], uint32[12][12]
+inline constexpr int kSealTraceLength = quillimore::dsp::kModeCount;
+inline constexpr int kSealCartSize = static_cast<int>(sizeof(memfmt::MemoryCartV1));
 inline constexpr int kSealSectionSizeV1 = 336;       // version 1: no cart
 inline constexpr int kSealSectionSize = 1488;        // version 2
 inline constexpr int kLinkSectionSize = 152;
@@ -57,15 +60,14 @@ inline constexpr int kTrackNameCapacity = 48;        // 47 bytes and the termina
 inline constexpr int kMinEditorSide = 100;
 inline constexpr int kMaxEditorSide = 8000;
 
-// The sealed copy of the machine memory. The cart stays in its stored byte form (the memory
-// cart record's layout, little-endian) so that this codec needs nothing from the memory room.
+// The sealed copy of the machine memory, frozen into the project.
 struct SealedCopy {
   bool sealed = false;
   std::int64_t time = 0;  // wall-clock seconds since 1970 when the copy was taken
   std::array<double, kSealTraceLength> trace{};
-  std::array<std::uint8_t, kSealCartSize> cart{};
+  memfmt::MemoryCartV1 cart{};  // stored byte for byte in its little-endian record layout
 
-  bool operator==(const SealedCopy&) const = default;
+  bool operator==(const SealedCopy& o) const;
 };
 
 // Preset name, the user's track name, program-change following and `character`.
@@ -115,6 +117,7 @@ struct RestoredState {
   bool abFound = false;
 };
 
+// Writers over plain bytes.
 // Magic and version: what comes before the parameter values.
 void appendStateHead(std::vector<std::uint8_t>& out);
 // The 29 values as 8-byte doubles in index order, as the framework's parameter serialisation does.
@@ -130,5 +133,13 @@ std::vector<std::uint8_t> encodeState(const StateRecord& state);
 // this format (no magic at `start`, or not a single parameter value); the caller then returns -1
 // and changes nothing.
 std::optional<RestoredState> readState(std::span<const std::uint8_t> chunk, int start);
+
+// The same over the framework's chunk. `SerializeState` appends the head, then the parameters
+// through the framework's own parameter serialisation, then the tail; false when an append did
+// not land whole (the chunk then holds a partial state and nothing may be saved).
+bool appendStateHead(iplug::IByteChunk& chunk);
+bool appendStateTail(iplug::IByteChunk& chunk, std::int32_t editorWidth, std::int32_t editorHeight,
+                     const SealedCopy& seal, const PresetLink& link, const AbState& ab);
+std::optional<RestoredState> readState(const iplug::IByteChunk& chunk, int start);
 
 }  // namespace quillimore

@@ -113,10 +113,8 @@ StateRecord sampleState() {
   s.seal.time = 1765500000;
   for (int i = 0; i < 40; ++i) s.seal.trace[i] = 0.25 * i;
   for (int i = 0; i < 144; ++i) {
-    const auto w = std::bit_cast<std::uint32_t>(static_cast<float>(i % 20));
-    std::memcpy(&s.seal.cart[4 * i], &w, 4);
-    const std::uint32_t hour = 490000u + static_cast<std::uint32_t>(i);
-    std::memcpy(&s.seal.cart[576 + 4 * i], &hour, 4);
+    s.seal.cart.weight[i] = static_cast<float>(i % 20) + 0.5f;
+    s.seal.cart.hourStamp[i] = 490000u + static_cast<std::uint32_t>(i);
   }
   s.link.presetName = "Worn threshold";
   s.link.trackNameOverride = "Lead vox";
@@ -160,7 +158,12 @@ TEST(StateChunkLayout, HeaderAndSectionsSitAtTheirOffsets) {
   EXPECT_EQ(readI32(b, seal + 8), 1765500000);
   EXPECT_EQ(readI32(b, seal + 12), 0);
   EXPECT_EQ(readF64(b, seal + 16 + 8 * 39), 0.25 * 39);
-  EXPECT_EQ(std::memcmp(&b[seal + 336], s.seal.cart.data(), 1152), 0);
+  for (int i = 0; i < 144; ++i) {
+    float w;
+    std::memcpy(&w, &b[seal + 336 + 4 * i], 4);
+    EXPECT_EQ(w, s.seal.cart.weight[i]);
+    EXPECT_EQ(static_cast<std::uint32_t>(readI32(b, seal + 336 + 576 + 4 * i)), s.seal.cart.hourStamp[i]);
+  }
 
   // Preset link.
   const std::size_t link = seal + 1488;
@@ -259,6 +262,24 @@ TEST(StateChunkRoundTrip, MachineFieldsOfAHalfAreNotStored) {
   EXPECT_FALSE(r.ab.halves[0].hasMachine);
   EXPECT_EQ(r.ab.halves[0].forget, 7.0);
   EXPECT_EQ(r.ab.halves[0].engrave, 120.0);
+}
+
+TEST(StateChunkFramework, ChunkWithParamsInBetweenReadsBackThroughTheFrameworkChunk) {
+  // The order SerializeState runs: head, the framework's parameter values, tail.
+  const StateRecord s = sampleState();
+  iplug::IByteChunk chunk;
+  ASSERT_TRUE(appendStateHead(chunk));
+  for (double v : s.params) chunk.Put(&v);
+  ASSERT_TRUE(appendStateTail(chunk, s.editorWidth, s.editorHeight, s.seal, s.link, s.ab));
+  const Bytes expected = encodeState(s);
+  ASSERT_EQ(chunk.Size(), static_cast<int>(expected.size()));
+  EXPECT_EQ(std::memcmp(chunk.GetData(), expected.data(), expected.size()), 0);
+  int bypass = 1;
+  chunk.Put(&bypass);  // the VST3 wrapper's own int32 behind the state
+  const auto r = readState(chunk, 0);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->endPosition, static_cast<int>(expected.size()));
+  EXPECT_EQ(r->link, s.link);
 }
 
 TEST(StateChunkRead, StartOffsetIsHonouredAndPositionsAreAbsolute) {
@@ -362,18 +383,17 @@ TEST(StateChunkRead, SealSectionVersions) {
   ASSERT_TRUE(r.seal.sealed);
   EXPECT_EQ(r.seal.time, 1234567890);
   EXPECT_EQ(r.seal.trace[39], 3.5);
-  float w;
-  std::memcpy(&w, &r.seal.cart[4 * 143], 4);
-  EXPECT_EQ(w, 1.5f);
-  std::uint32_t hour;
-  std::memcpy(&hour, &r.seal.cart[576 + 4 * 143], 4);
-  EXPECT_EQ(hour, 490143u);
+  EXPECT_EQ(r.seal.cart.weight[143], 1.5f);
+  EXPECT_EQ(r.seal.cart.hourStamp[143], 490143u);
 
   // Version 1: the trace alone, and an empty cart.
   r = mustRead(Builder{}.head().values(29).size(960, 660).section("AESQ", sealPayload(1, 2.0)).b);
   ASSERT_TRUE(r.seal.sealed);
   EXPECT_EQ(r.seal.trace[0], 2.0);
-  EXPECT_EQ(r.seal.cart, (std::array<std::uint8_t, 1152>{}));
+  for (int i = 0; i < 144; ++i) {
+    EXPECT_EQ(r.seal.cart.weight[i], 0.0f);
+    EXPECT_EQ(r.seal.cart.hourStamp[i], 0u);
+  }
 
   // Length and version must agree; anything else clears the seal.
   Bytes v1as2 = sealPayload(1, 2.0);
@@ -405,9 +425,8 @@ TEST(StateChunkRead, HostileSealValuesAreHeldToTheMemoryRange) {
     const auto r = mustRead(Builder{}.head().values(29).size(960, 660).section("AESQ", sealPayload(2, c.trace, c.weight)).b);
     ASSERT_TRUE(r.seal.sealed);
     EXPECT_EQ(r.seal.trace[5], c.traceOut) << c.trace;
-    float w;
-    std::memcpy(&w, &r.seal.cart[4 * 5], 4);
-    EXPECT_EQ(w, c.weightOut) << c.weight;
+    EXPECT_EQ(r.seal.cart.weight[5], c.weightOut) << c.weight;
+    EXPECT_EQ(r.seal.cart.hourStamp[5], 490005u);  // hour stamps are counts, kept as they are
   }
 }
 
