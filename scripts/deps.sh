@@ -17,3 +17,6 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The panel's fonts come from the npm registry, pinned and checked.
+bash "$(dirname "$0")/fonts.sh"
