@@ -43,7 +43,13 @@ void CairoCanvas::beginFrame(float width, float height, float pixelRatio) {
   Canvas::beginFrame(width, height, pixelRatio);
   const float r = pixelRatio > 0 ? pixelRatio : 1;
   // The small epsilon keeps 960 × 1.0000001 from turning into 961 pixels.
-  ensureSurface(static_cast<int>(std::ceil(width * r - 1e-3f)), static_cast<int>(std::ceil(height * r - 1e-3f)));
+  const float pw = std::isfinite(width * r) ? std::clamp(width * r, 1.0f, 16384.0f) : 1.0f;
+  const float ph = std::isfinite(height * r) ? std::clamp(height * r, 1.0f, 16384.0f) : 1.0f;
+  ensureSurface(static_cast<int>(std::ceil(pw - 1e-3f)), static_cast<int>(std::ceil(ph - 1e-3f)));
+  if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {  // never expected; recover rather than stay blank
+    cairo_destroy(cr_);
+    cr_ = cairo_create(surface_);
+  }
   cairo_reset_clip(cr_);
   cairo_identity_matrix(cr_);
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
@@ -90,6 +96,30 @@ bool CairoCanvas::writePng(const std::string& path) const {
   return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
+namespace {
+float unit(float v) { return v >= 0 && v <= 1 ? v : (v > 1 ? 1.0f : 0.0f); }  // NaN → 0
+bool finite(float v) { return std::isfinite(v); }
+bool finitePath(const DevicePath& path) {
+  for (float v : path.pts)
+    if (!finite(v)) return false;
+  return true;
+}
+}  // namespace
+
+// A single non-finite coordinate would put the Cairo context into a permanent error state and
+// blank every later frame, so drawings that carry one are dropped here instead.
+bool CairoCanvas::usable(const DevicePath* path, const CanvasState& st, const Paint& p) {
+  if (!cr_) return false;
+  if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return false;
+  if (path && !finitePath(*path)) return false;
+  if (st.scissored && !(finite(st.scissor.x) && finite(st.scissor.y) && finite(st.scissor.w) && finite(st.scissor.h)))
+    return false;
+  if (p.kind != Paint::Kind::Solid &&
+      !(finite(p.x0) && finite(p.y0) && finite(p.x1) && finite(p.y1) && finite(p.r0) && finite(p.r1)))
+    return false;
+  return true;
+}
+
 void CairoCanvas::replay(const DevicePath& path) {
   cairo_new_path(cr_);
   const float* p = path.pts.data();
@@ -105,14 +135,14 @@ void CairoCanvas::replay(const DevicePath& path) {
 
 void CairoCanvas::setSource(const Paint& p) {
   if (p.kind == Paint::Kind::Solid) {
-    cairo_set_source_rgba(cr_, p.inner.r, p.inner.g, p.inner.b, p.inner.a);
+    cairo_set_source_rgba(cr_, unit(p.inner.r), unit(p.inner.g), unit(p.inner.b), unit(p.inner.a));
     return;
   }
   cairo_pattern_t* pat = p.kind == Paint::Kind::Linear
                              ? cairo_pattern_create_linear(p.x0, p.y0, p.x1, p.y1)
                              : cairo_pattern_create_radial(p.x0, p.y0, p.r0, p.x1, p.y1, p.r1);
-  cairo_pattern_add_color_stop_rgba(pat, 0, p.inner.r, p.inner.g, p.inner.b, p.inner.a);
-  cairo_pattern_add_color_stop_rgba(pat, 1, p.outer.r, p.outer.g, p.outer.b, p.outer.a);
+  cairo_pattern_add_color_stop_rgba(pat, 0, unit(p.inner.r), unit(p.inner.g), unit(p.inner.b), unit(p.inner.a));
+  cairo_pattern_add_color_stop_rgba(pat, 1, unit(p.outer.r), unit(p.outer.g), unit(p.outer.b), unit(p.outer.a));
   // Colours stay at the end colours beyond the ramp.
   cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
   cairo_set_source(cr_, pat);
@@ -132,7 +162,7 @@ void CairoCanvas::endClip(const CanvasState& st) {
 }
 
 void CairoCanvas::renderFill(const DevicePath& path, const CanvasState& st) {
-  if (!cr_) return;
+  if (!usable(&path, st, st.fill)) return;
   beginClip(st);
   replay(path);
   setSource(st.fill);
@@ -141,7 +171,7 @@ void CairoCanvas::renderFill(const DevicePath& path, const CanvasState& st) {
 }
 
 void CairoCanvas::renderStroke(const DevicePath& path, const CanvasState& st) {
-  if (!cr_) return;
+  if (!usable(&path, st, st.stroke) || !finite(st.strokeWidth * st.xform.averageScale())) return;
   beginClip(st);
   replay(path);
   setSource(st.stroke);
@@ -166,7 +196,9 @@ cairo_font_face_t* CairoCanvas::cairoFace(const FontFace* face) {
 }
 
 void CairoCanvas::renderText(const GlyphRun& run, const CanvasState& st, float, float, std::string_view) {
-  if (!cr_ || run.glyphs.empty()) return;
+  if (run.glyphs.empty() || !usable(nullptr, st, st.fill) || !finite(run.emDevice)) return;
+  for (float v : run.xy)
+    if (!finite(v)) return;
   beginClip(st);
   cairo_new_path(cr_);
   cairo_set_font_face(cr_, cairoFace(run.face));

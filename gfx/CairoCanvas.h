@@ -43,6 +43,7 @@ class CairoCanvas final : public Canvas {
 
  private:
   void ensureSurface(int w, int h);
+  bool usable(const DevicePath* path, const CanvasState& st, const Paint& p);
   void replay(const DevicePath& path);
   void setSource(const Paint& p);
   void beginClip(const CanvasState& st);
