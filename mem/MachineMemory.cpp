@@ -170,7 +170,8 @@ bool MachineMemory::openLocked(uint64_t now)
                     }
                 }
             }
-            if (attempt == kLockAttempts) {
+            // A creator known to be dead will not finish: no need to wait the whole while.
+            if (attempt == kLockAttempts || creatorKnownDead()) {
                 built = judgeUnfinished() ? Built::Replace : Built::Fail;
                 break;
             }
@@ -192,6 +193,15 @@ bool MachineMemory::openLocked(uint64_t now)
         break;
     }
     return claimSlot(now);
+}
+
+bool MachineMemory::creatorKnownDead() const
+{
+    MachineRegion* r = region();
+    if (r == nullptr || mappedSize_ < kHeaderBytes)
+        return false;
+    const uint64_t creator = sharedLoad(r->creator, std::memory_order_acquire);
+    return creator != 0 && !platform::processTagAlive(creator);
 }
 
 bool MachineMemory::judgeUnfinished()
