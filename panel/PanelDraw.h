@@ -40,6 +40,7 @@ int clampi(int v, int lo, int hi);
 int roundToInt(double v);
 
 // Widgets.
+Colour knobLabelColour(const PanelState& st, int param);
 void drawParamKnob(Frame& f, float x, float y, int param, bool warn);
 void drawBtn(Frame& f, Rect r, std::string_view label, Ctrl ctrl, int kind, int index);
 void drawSeg(Frame& f, Rect r, const std::string_view labels[2], int selected, Ctrl ctrl, bool warm);

@@ -70,6 +70,15 @@ constexpr float kKnobTrackR = 16.227272f;  // 17 × 21/22
 constexpr float kKnobCapR = 11.931818f;    // 12.5 × 21/22
 }  // namespace
 
+Colour knobLabelColour(const PanelState& st, int param) {
+  if (hovered(st, Ctrl::Param, param)) return colInk();
+  // Each of the LFO pair greys out while the other is at zero.
+  if (param == kLfoRate) return st.paramNorm[kLfoAmt] <= 0 ? colFaint() : colDim();
+  if (param == kLfoAmt) return st.paramNorm[kLfoRate] <= 0 ? colFaint() : colDim();
+  if (param == kImprint || param == kSympathy) return colOld();
+  return colDim();
+}
+
 void drawParamKnob(Frame& f, float x, float y, int param, bool warn) {
   Canvas& vg = f.vg;
   const PanelState& st = f.st;
@@ -87,12 +96,7 @@ void drawParamKnob(Frame& f, float x, float y, int param, bool warn) {
     end = 4.537856f * v - 3.8397243f;
   }
 
-  Colour label = colDim();
-  if (hovered(st, Ctrl::Param, param)) label = colInk();
-  else if (param == kLfoRate) label = st.paramNorm[kLfoAmt] <= 0 ? colFaint() : colDim();
-  else if (param == kLfoAmt) label = st.paramNorm[kLfoRate] <= 0 ? colFaint() : colDim();
-  else if (param == kImprint || param == kSympathy) label = colOld();
-  text(f, Type::knobZone, x + 30, y + 5, label, text::paramLabel(param), Align::Centre);
+  text(f, Type::knobZone, x + 30, y + 5, knobLabelColour(st, param), text::paramLabel(param), Align::Centre);
 
   vg.beginPath();
   vg.arc(cx, cy, kKnobTrackR, kKnobStart, kKnobEnd, gfx::ArcDir::Cw);

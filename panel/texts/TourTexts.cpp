@@ -7,7 +7,7 @@ namespace qlui {
 
 // Body texts wrap inside a 292-wide column; each translation keeps close to the English length so
 // that the card still fits beside its control.
-const char* const kTourTitle[kLanguageCount][kTourStepCount] = {
+const char* const kTourTitle[kLanguageCount][kTourTextCount] = {
     {  // English
         /*  0 */ "Play something",
         /*  1 */ "What you played, engraved",
@@ -130,7 +130,7 @@ const char* const kTourTitle[kLanguageCount][kTourStepCount] = {
     },
 };
 
-const char* const kTourBody[kLanguageCount][kTourStepCount] = {
+const char* const kTourBody[kLanguageCount][kTourTextCount] = {
     {  // English
         /*  0 */ "Quillimore plays what it receives: this keyboard, or a MIDI clip on this track. It never invents a note of its own.",
         /*  1 */ "One sector per note. The lines across are the intervals between the notes you held. This circle is the memory.",

@@ -7,9 +7,8 @@
 
 namespace qlui {
 
-// Steps 0..7 make the short tour, 0..17 the long one.
-inline constexpr int32_t kTourStepCount = 18;
-inline constexpr int32_t kTourShortStepCount = 8;
+// One title and one text per tour step; steps 0..7 make the short tour, 0..17 the long one.
+inline constexpr int32_t kTourTextCount = 18;
 // Button index, also the index of the button's hit.
 inline constexpr int32_t kTourButtonCount = 6;
 inline constexpr int32_t kTourBtnSkip = 0;
@@ -21,8 +20,8 @@ inline constexpr int32_t kTourBtnDone = 5;
 inline constexpr int32_t kWelcomeLineCount = 4;
 
 // All [language][...], UTF-8; rows may hold empty entries, so read them through the functions.
-extern const char* const kTourTitle[kLanguageCount][kTourStepCount];
-extern const char* const kTourBody[kLanguageCount][kTourStepCount];
+extern const char* const kTourTitle[kLanguageCount][kTourTextCount];
+extern const char* const kTourBody[kLanguageCount][kTourTextCount];
 extern const char* const kTourBtn[kLanguageCount][kTourButtonCount];
 // The product's name in every language.
 extern const char* const kWelcomeTitle[kLanguageCount];

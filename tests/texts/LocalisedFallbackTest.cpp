@@ -56,7 +56,7 @@ TEST(LocalisedFallback, IdOutOfRangeGivesEmptyTextNotNull) {
     EXPECT_STREQ(qlui::paramStory(0, id), "");
     EXPECT_STREQ(qlui::paramLabel(id), "");
   }
-  for (int32_t id : {-1, qlui::kTourStepCount}) {
+  for (int32_t id : {-1, qlui::kTourTextCount}) {
     EXPECT_STREQ(qlui::tourTitle(2, id), "");
     EXPECT_STREQ(qlui::tourBody(2, id), "");
   }

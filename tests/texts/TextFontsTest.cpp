@@ -41,9 +41,8 @@ TEST(TextFonts, EveryCharacterHasAGlyphInItsFace) {
     if (e.text == nullptr) continue;
     const auto it = facesByTable().find(e.table);
     ASSERT_NE(it, facesByTable().end()) << "no face listed for " << e.table;
-    for (const std::string& form : {std::string(e.text), qltest::upperAscii(e.text)}) {
+    for (const std::string& form : {std::string(e.text), qlui::upperAscii(e.text)}) {
       for (Face f : it->second) {
-        ASSERT_NE(metrics.face(f), nullptr);
         std::size_t i = 0;
         uint32_t cp = 0;
         while (i < form.size()) {

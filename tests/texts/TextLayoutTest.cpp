@@ -23,7 +23,7 @@ class TextLayout : public ::testing::Test {
 // right-aligned at x = 862. A value (a label, two spaces and a number with its unit) stays within
 // 20 characters of the mono face; 8 units keep the two apart.
 float infoRoom(PanelTextMetrics& m) {
-  return 862.0f - 12.0f - 8.0f - m.width(qltest::kRailTick, std::string(20, '0'));
+  return 862.0f - 12.0f - 8.0f - m.width(qlui::Type::railTick, std::string(20, '0'));
 }
 
 TEST_F(TextLayout, InfoLineSentencesFitBesideTheValue) {
@@ -33,7 +33,7 @@ TEST_F(TextLayout, InfoLineSentencesFitBesideTheValue) {
       if (id >= qlui::kKeyCaptionFirst && id < qlui::kKeyCaptionFirst + qlui::kKeyCaptionPieces)
         continue;  // caption pieces, drawn on the keyboard strip
       const std::string s = qlui::hintText(l, id);
-      EXPECT_LE(m.width(qltest::kInfoText, s), room) << "language " << l << " hint " << id << ": " << s;
+      EXPECT_LE(m.width(qlui::Type::infoText, s), room) << "language " << l << " hint " << id << ": " << s;
     }
   }
 }
@@ -47,7 +47,7 @@ TEST_F(TextLayout, ParameterSentencesWithTheirSuffixesFit) {
       std::string s = qlui::paramStory(l, p);
       if (p >= 27) s += "  \u00b7  shared by every instance";
       if (p == 17 || p == 18) s += std::string("  \u00b7  ") + qlui::hintText(l, 42);
-      EXPECT_LE(m.width(qltest::kInfoText, s), room) << "language " << l << " parameter " << p << ": " << s;
+      EXPECT_LE(m.width(qlui::Type::infoText, s), room) << "language " << l << " parameter " << p << ": " << s;
     }
   }
 }
@@ -57,27 +57,27 @@ TEST_F(TextLayout, KeyboardCaptionFitsAboveTheKeys) {
   for (int32_t l = 0; l < qlui::kLanguageCount; ++l) {
     float total = 0;
     for (int32_t k = 0; k < qlui::kKeyCaptionPieces; ++k)
-      total += m.width(qltest::kKnobZone, qlui::hintText(l, qlui::kKeyCaptionFirst + k));
+      total += m.width(qlui::Type::knobZone, qlui::hintText(l, qlui::kKeyCaptionFirst + k));
     EXPECT_LE(total, 936.0f) << "language " << l;
   }
 }
 
 float buttonWidth(PanelTextMetrics& m, int32_t language, int32_t index) {
-  return std::max(56.0f, m.width(qltest::kSegment, qlui::tourButton(language, index)) + 20.0f);
+  return std::max(56.0f, m.width(qlui::Type::segment, qlui::tourButton(language, index)) + 20.0f);
 }
 
 // Tour card: 320 wide, text column from x + 14, 292 wide; the close cross sits at x + 296.
 TEST_F(TextLayout, TourCardsFitTheCanvasAndTheirColumn) {
   for (int32_t l = 0; l < qlui::kLanguageCount; ++l) {
-    for (int32_t s = 0; s < qlui::kTourStepCount; ++s) {
+    for (int32_t s = 0; s < qlui::kTourTextCount; ++s) {
       const std::string title = qlui::tourTitle(l, s), body = qlui::tourBody(l, s);
-      EXPECT_LE(m.width(qltest::kTourTitle, title), 278.0f) << "title runs into the close cross: " << title;
+      EXPECT_LE(m.width(qlui::Type::tourTitle, title), 278.0f) << "title runs into the close cross: " << title;
       float widest = 0;
-      const float hb = m.wrappedHeight(qltest::kTourBody, body, 292, 15, &widest);
+      const float hb = m.wrappedHeight(qlui::Type::tourBody, body, 292, 15, &widest);
       EXPECT_LE(widest, 292.0f) << "a word wider than the column: " << body;
       EXPECT_LE(98.0f + hb, 644.0f) << "card taller than the canvas: " << body;
       // A card much taller than the English one may lose the place beside its control.
-      const float hbEnglish = m.wrappedHeight(qltest::kTourBody, qlui::tourBody(0, s), 292, 15);
+      const float hbEnglish = m.wrappedHeight(qlui::Type::tourBody, qlui::tourBody(0, s), 292, 15);
       EXPECT_LE(hb, hbEnglish + 15.0f) << "language " << l << " step " << s << ": " << body;
     }
   }
@@ -104,11 +104,11 @@ TEST_F(TextLayout, WelcomeCardFitsInEveryLanguage) {
     float s = 0;
     for (int32_t k = 0; k < qlui::kWelcomeLineCount; ++k) {
       float widest = 0;
-      s += m.wrappedHeight(qltest::kTourBody, qlui::welcomeLine(l, k), 416, 16, &widest) + 8;
+      s += m.wrappedHeight(qlui::Type::tourBody, qlui::welcomeLine(l, k), 416, 16, &widest) + 8;
       EXPECT_LE(widest, 416.0f) << "language " << l << " line " << k;
     }
     EXPECT_LE(116.0f + s, 644.0f) << "language " << l;
-    EXPECT_LE(m.width(qltest::kTourHead, qlui::welcomeTitle(l)), 416.0f);
+    EXPECT_LE(m.width(qlui::Type::tourHead, qlui::welcomeTitle(l)), 416.0f);
     const float take = buttonWidth(m, l, qlui::kTourBtnTakeTour);
     const float skip = buttonWidth(m, l, qlui::kTourBtnSkip);
     EXPECT_GE(680 - take - skip, 272.0f) << "buttons leave the card's text column, language " << l;
