@@ -2,6 +2,9 @@
 #include "plugin/Quillimore.h"
 
 #include <ctime>
+#include <utility>
+
+#include "mem/MemoryFile.h"
 
 #include "plugin/ParamId.h"
 #include "plugin/ParamSpec.h"
@@ -10,8 +13,11 @@
 namespace quillimore {
 
 Quillimore::Quillimore(const iplug::InstanceInfo& info)
+    : Quillimore(info, mem::defaultStoreDir(), mem::defaultRegionName()) {}
+
+Quillimore::Quillimore(const iplug::InstanceInfo& info, std::string storeDir, std::string regionName)
     : PluginBase(info, makePluginConfig()),
-      machine(mem::defaultStoreDir()) {
+      machine(std::move(storeDir), std::move(regionName)) {
     SetEditorSize(editorWidth.load(), editorHeight.load());
     defineParameters();
     // Opened last, with every member in place: a failed open is no error, the idle tick retries
@@ -24,16 +30,40 @@ Quillimore::~Quillimore() {
     releaseMachine(static_cast<uint64_t>(std::time(nullptr)));
 }
 
+void Quillimore::releaseMachine(uint64_t now) {
+    if (!machine.isOpen()) return;  // never opened: neither the region nor memory.bin is touched
+    machine.flush(now, true);
+    machine.releaseSlot();
+}
+
+std::string Quillimore::memoriesFolder() const { return machine.storeDir() + "/memories"; }
+
 void Quillimore::defineParameters() {
     for (int i = 0; i < kParamCount; ++i) {
         const ParamSpec& s = kParamSpecs[i];
         iplug::IParam* p = GetParam(i);
-        if (i == kVoices) {
-            p->InitInt(s.name, static_cast<int>(s.defaultValue), static_cast<int>(s.min),
-                       static_cast<int>(s.max), s.label);
-        } else if (s.shape == ParamShape::kEnum) {
-            p->InitEnum(s.name, static_cast<int>(s.defaultValue), paramEnumTexts(i), s.label);
-        } else if (s.shape == ParamShape::kExponential) {
+        const int def = static_cast<int>(s.defaultValue);
+        switch (i) {
+            case kBody:
+                // The rows of the body table, in order: the value indexes the table.
+                p->InitEnum(s.name, def, s.enumCount, s.label, 0, "",
+                            {"String", "Drumhead", "Bell", "Upright high", "Mid piano", "Open pipe",
+                             "Stopped pipe", "Low piano", "Bar", "Plate", "Tine"});
+                continue;
+            case kExciter:
+                p->InitEnum(s.name, def, s.enumCount, s.label, 0, "",
+                            {"Breath", "Mallet", "Bow", "Grain", "Saw", "Square"});
+                continue;
+            case kQuality:
+                p->InitEnum(s.name, def, s.enumCount, s.label, 0, "", {"x1", "x4", "x8"});
+                continue;
+            case kVoices:
+                p->InitInt(s.name, def, static_cast<int>(s.min), static_cast<int>(s.max), s.label);
+                continue;
+            default:
+                break;
+        }
+        if (s.shape == ParamShape::kExponential) {
             p->InitDouble(s.name, s.defaultValue, s.min, s.max, s.step, s.label, 0, "",
                           iplug::IParam::ShapeExp());
         } else {

@@ -12,7 +12,7 @@
 #include "dsp/QuillimoreEngine.h"
 #include "dsp/VoiceParams.h"
 #include "mem/MachineMemory.h"
-#include "mem/MemoryFormat.h"
+#include "mem/MemoryRecords.h"
 #include "plugin/EditorNoteEvent.h"
 #include "plugin/MemoryRequest.h"
 #include "plugin/SpscRing.h"
@@ -26,9 +26,12 @@ namespace quillimore {
 //   [editor-thread] the editor's own thread while an editor is open
 // The plug-in mutex `mutex` is never taken on the audio thread and never held while the region
 // mutex is taken; a `Locked` suffix means the caller holds it.
-class Quillimore final : public PluginBase {
+class Quillimore : public PluginBase {
 public:
     explicit Quillimore(const iplug::InstanceInfo& info);
+    // With the folder of "memory.bin" and the shared region's name chosen by the caller: for
+    // tests and the test build of the module, which must never touch a real user's memory.
+    Quillimore(const iplug::InstanceInfo& info, std::string storeDir, std::string regionName);
     ~Quillimore() override;
 
     Quillimore(const Quillimore&) = delete;
@@ -145,9 +148,12 @@ private:
     void drainEditorNotes(double now) noexcept;
     void recallProgram(int program);
     void publishPayload(int body);
-    bool slotStillOurs() const noexcept;
-    void giveUpSlot() noexcept;
     void releaseMachine(uint64_t now);
+    std::string memoriesFolder() const;
+    void installShipped(int32_t index, uint64_t now);
+    void saveLiveAs(const std::string& dir, const std::string& name, uint64_t now);
+    void loadSaved(const std::string& dir, const std::string& name, uint64_t now);
+    void loadUserPresetsLocked();
 };
 
 }  // namespace quillimore

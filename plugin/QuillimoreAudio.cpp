@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mem/MachineRegion.h"
 #include "plugin/FloatModeScope.h"
 #include "plugin/ParamId.h"
 #include "plugin/Quillimore.h"
@@ -47,7 +46,7 @@ void Quillimore::prepare() {
     engine.prepare(sampleRate);
     sustainDown = false;
     std::fill(std::begin(sustainedNotes), std::end(sustainedNotes), false);
-    inkTracker.active = false;
+    inkTracker.prepare();
     // resize() to the size already held neither frees nor allocates, so a host that stops and
     // restarts processing at the same block size costs the audio thread no allocation.
     const size_t scratch = static_cast<size_t>(std::max(8192, GetBlockSize()));
@@ -138,7 +137,7 @@ void Quillimore::ProcessMidiMsg(const iplug::IMidiMsg& msg) {
             return;
         case 10:
             if (pressureSource.load(std::memory_order_relaxed)) return;
-            if (inkTracker.active && inkTracker.releaseTime < 0.0 && inkTracker.note == d1) {
+            if (inkTracker.isActive() && !inkTracker.isReleased() && inkTracker.followedNote() == d1) {
                 inkTracker.pressure(d2 / 127.0, ch, now);
             }
             return;
@@ -157,7 +156,7 @@ void Quillimore::ProcessMidiMsg(const iplug::IMidiMsg& msg) {
 void Quillimore::drainEditorNotes(double now) noexcept {
     const bool velocityOnly = pressureSource.load(std::memory_order_relaxed);
     const double damper = paramValue(kDamper) / 100.0;
-    constexpr int kEditorChannel = 16;  // never matches a MIDI channel
+    constexpr int kEditorChannel = dsp::InkTracker::kEditorChannel;  // never a MIDI channel
     EditorNoteEvent e;
     while (noteRing.pop(e)) {
         const int note = e.note & 0x7F;
@@ -247,13 +246,13 @@ void Quillimore::renderBlock(iplug::sample** outputs, int nFrames) noexcept {
 }
 
 void Quillimore::syncTraceIfStale() noexcept {
-    const mem::MachineRegion* region = machine.isOpen ? machine.region() : nullptr;
-    const uint64_t rev = region ? mem::loadRevision(*region) : 0;
+    const mem::MachineRegion* region = machine.isOpen() ? machine.region() : nullptr;
+    const uint64_t rev = region ? machine.revision() : 0;
     const int32_t gen = generation.load(std::memory_order_acquire);
     if (rev == lastTraceStamp && gen == lastGeneration) return;
     if (gen & 1) return;  // a sealed-copy write is under way; the next block tries again
 
-    mem::MemoryState live;
+    mem::MemoryState live = mem::defaultState();
     if (rev != 0 && !region->memory.load(live)) return;
 
     double out[dsp::kModeCount];

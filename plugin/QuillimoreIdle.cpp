@@ -33,22 +33,10 @@ const std::vector<double>& Quillimore::uiBodyRatios(int body) {
     return bodyRatiosCache;
 }
 
-bool Quillimore::slotStillOurs() const noexcept {
-    const mem::MachineRegion* region = machine.region();
-    if (!machine.isOpen || region == nullptr || machine.slot < 0) return false;
-    return region->slots[machine.slot].id == machine.instanceId;
-}
-
-void Quillimore::giveUpSlot() noexcept {
-    // The slot was swept and claimed by another instance: never claim one again.
-    machine.forgetLostSlot();
-}
-
 void Quillimore::OnIdle() {
     // 1. User presets follow the shared revision.
     {
-        const mem::MachineRegion* region = machine.isOpen ? machine.region() : nullptr;
-        const uint64_t rev = region ? mem::loadPresetsRevision(*region) : 0;
+        const uint64_t rev = machine.isOpen() ? machine.presetsRevision() : 0;
         if (!userPresetsLoaded || userPresetsRevision != rev) {
             std::lock_guard<std::mutex> lock(mutex);
             loadUserPresetsLocked();
@@ -63,16 +51,11 @@ void Quillimore::OnIdle() {
 
     // 3. The memory: everything below needs it open.
     const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
-    if (!machine.isOpen && !machine.open(now)) return;
+    if (!machine.isOpen() && !machine.open(now)) return;
 
     // 4. Heartbeat, without the region mutex: this instance is its slot's only writer.
-    if (machine.region() != nullptr && machine.slot >= 0) {
-        if (slotStillOurs()) {
-            machine.beat(now);
-        } else {
-            giveUpSlot();
-        }
-    }
+    // A slot swept and claimed by another instance is given up for good by the handle itself.
+    if (machine.region() != nullptr && machine.slot() >= 0) machine.heartbeat(now);
 
     // 5. Body pitch classes for engraving.
     const int body = clampBody(paramValue(kBody));
@@ -129,8 +112,8 @@ void Quillimore::OnIdle() {
     serviceMemoryOps(now);
 
     // 11. Hourly forgetting (a write with no change of its own), then the lazy flush.
-    if (machine.isOpen) {
-        mem::MemoryState state;
+    if (machine.isOpen()) {
+        mem::MemoryState state = mem::defaultState();
         if (machine.readMemory(state) && state.updatedAt < now &&
             now - state.updatedAt > kHourlyForgetSeconds) {
             machine.withMachine(now, [](mem::MemoryState&) {});
@@ -154,12 +137,7 @@ void Quillimore::publishPayload(int body) {
                                                               : std::string("Quillimore");
         std::snprintf(payload.name, sizeof payload.name, "%s", label.c_str());
     }
-    if (machine.region() == nullptr || machine.slot < 0) return;
-    if (slotStillOurs()) {
-        machine.publish(payload);
-    } else {
-        giveUpSlot();
-    }
+    if (machine.region() != nullptr && machine.slot() >= 0) machine.publishPayload(payload);
 }
 
 }  // namespace quillimore
