@@ -7,7 +7,7 @@
 #include "mem/MemoryFile.h"
 
 #include "plugin/ParamId.h"
-#include "plugin/ParamSpec.h"
+#include "plugin/ParamDefinition.h"
 #include "plugin/PluginConfig.h"
 
 namespace quillimore {
@@ -39,37 +39,7 @@ void Quillimore::releaseMachine(uint64_t now) {
 std::string Quillimore::memoriesFolder() const { return machine.storeDir() + "/memories"; }
 
 void Quillimore::defineParameters() {
-    for (int i = 0; i < kParamCount; ++i) {
-        const ParamSpec& s = kParamSpecs[i];
-        iplug::IParam* p = GetParam(i);
-        const int def = static_cast<int>(s.defaultValue);
-        switch (i) {
-            case kBody:
-                // The rows of the body table, in order: the value indexes the table.
-                p->InitEnum(s.name, def, s.enumCount, s.label, 0, "",
-                            {"String", "Drumhead", "Bell", "Upright high", "Mid piano", "Open pipe",
-                             "Stopped pipe", "Low piano", "Bar", "Plate", "Tine"});
-                continue;
-            case kExciter:
-                p->InitEnum(s.name, def, s.enumCount, s.label, 0, "",
-                            {"Breath", "Mallet", "Bow", "Grain", "Saw", "Square"});
-                continue;
-            case kQuality:
-                p->InitEnum(s.name, def, s.enumCount, s.label, 0, "", {"x1", "x4", "x8"});
-                continue;
-            case kVoices:
-                p->InitInt(s.name, def, static_cast<int>(s.min), static_cast<int>(s.max), s.label);
-                continue;
-            default:
-                break;
-        }
-        if (s.shape == ParamShape::kExponential) {
-            p->InitDouble(s.name, s.defaultValue, s.min, s.max, s.step, s.label, 0, "",
-                          iplug::IParam::ShapeExp());
-        } else {
-            p->InitDouble(s.name, s.defaultValue, s.min, s.max, s.step, s.label);
-        }
-    }
+    for (int i = 0; i < kParamCount; ++i) defineParam(*GetParam(i), i);
 }
 
 double Quillimore::paramValue(int idx) const noexcept { return GetParam(idx)->Value(); }
