@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -47,27 +46,27 @@ TEST(SpscRing, SurvivesTheWrapOfItsCounters) {
     EXPECT_LT(ring.write.load(), 0x100u);  // wrapped past zero
 }
 
-TEST(SpscRing, HandsEveryAcceptedEntryAcrossThreadsInOrder) {
+TEST(SpscRing, HandsEveryEntryAcrossThreadsInOrder) {
     SpscRing<uint32_t, 64> ring;
     constexpr uint32_t kCount = 200000;
-    std::vector<uint32_t> accepted;
-    accepted.reserve(kCount);
-    std::atomic<bool> producerDone{false};
+    // The producer retries a full ring here so that every value crosses; the consumer checks
+    // that each arrives once, whole and in order.
     std::thread producer([&] {
         for (uint32_t i = 0; i < kCount; ++i) {
-            if (ring.push(i)) accepted.push_back(i);
+            while (!ring.push(i)) std::this_thread::yield();
         }
-        producerDone.store(true, std::memory_order_release);
     });
     std::vector<uint32_t> received;
     received.reserve(kCount);
     uint32_t v;
-    for (;;) {
-        const bool finished = producerDone.load(std::memory_order_acquire);
-        while (ring.pop(v)) received.push_back(v);
-        if (finished) break;
+    while (received.size() < kCount) {
+        if (ring.pop(v)) {
+            received.push_back(v);
+        } else {
+            std::this_thread::yield();
+        }
     }
     producer.join();
-    EXPECT_EQ(received, accepted);
-    EXPECT_GT(accepted.size(), 64u);
+    for (uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(received[i], i);
+    EXPECT_FALSE(ring.pop(v));
 }
