@@ -1,6 +1,7 @@
 // Quillimore: the plug-in class, one instance of the instrument on a host track.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -13,9 +14,11 @@
 #include "dsp/VoiceParams.h"
 #include "mem/MachineMemory.h"
 #include "mem/MemoryRecords.h"
+#include "plugin/Character.h"
 #include "plugin/EditorNoteEvent.h"
 #include "plugin/MemoryRequest.h"
 #include "plugin/SpscRing.h"
+#include "plugin/UserPreset.h"
 #include "plugin/PluginBase.h"
 
 namespace quillimore {
@@ -70,6 +73,28 @@ public:
     // [editor-thread] queue one on-screen keyboard event; false when the ring was full.
     bool pushEditorNote(const EditorNoteEvent& e) noexcept { return noteRing.push(e); }
 
+    // ---- presets
+    // [main-thread] (program change) or [editor-thread]. Factory row `index` (0..84) into the
+    // parameters; notifyHost hands the host every value as one edit group.
+    void recallPreset(int index, bool notifyHost);
+    // [main-thread] or [editor-thread]. The first user preset of that name; none: no change.
+    void recallUserPreset(const std::string& name, bool notifyHost);
+    // [any-thread, lock-free] First factory row of that name, -1 for none or "".
+    int presetIndexByName(const std::string& name) const;
+    // [editor-thread] Save, rename and delete rewrite the shared file and tell other instances.
+    bool savePreset(const std::string& name);
+    bool renamePresetByName(const std::string& oldName, const std::string& newName);
+    bool deletePresetByName(const std::string& name);
+    void captureTrackPreset(UserPreset& out) const;
+    std::vector<std::string> uiUserPresetNames() const;
+    std::string uiPresetName() const;
+    int uiPresetCount() const;
+    int uiPresetAbsIndex() const;
+    bool presetEdited() const;
+    // Locked: the file "presets.txt" in the store folder.
+    void loadUserPresetsLocked();
+    bool writeUserPresetsLocked();
+
     // ---- memory requests and backups
     // [main-thread]
     void serviceMemoryOps(uint64_t now);
@@ -111,7 +136,7 @@ public:
     std::vector<double> bodyRatiosCache;  // [editor-thread]
     int32_t bodyRatiosCacheBody = -1;     // [editor-thread]
 
-    std::mutex mutex;  // the plug-in mutex
+    mutable std::mutex mutex;  // the plug-in mutex
     std::string presetName = "Init";     // Locked
     std::string trackNameOverride;       // Locked
     std::string hostTrackName;           // Locked
@@ -124,6 +149,7 @@ public:
     std::atomic<bool> followProgramChange{true};
     std::atomic<int32_t> programRecallCount{0};
 
+    std::vector<UserPreset> userPresets;  // Locked
     bool userPresetsLoaded = false;      // [main-thread]
     uint64_t userPresetsRevision = 0;    // [main-thread]
 
@@ -153,7 +179,9 @@ private:
     void installShipped(int32_t index, uint64_t now);
     void saveLiveAs(const std::string& dir, const std::string& name, uint64_t now);
     void loadSaved(const std::string& dir, const std::string& name, uint64_t now);
-    void loadUserPresetsLocked();
+    template <class ValueOf>
+    void applySound(ValueOf&& valueOf, const std::array<double, kCharacterCount>& newCharacter);
+    void announcePresetsChanged();
 };
 
 }  // namespace quillimore
