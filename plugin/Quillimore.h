@@ -18,6 +18,10 @@
 #include "plugin/EditorNoteEvent.h"
 #include "plugin/MemoryRequest.h"
 #include "plugin/SpscRing.h"
+#include "plugin/AbSlots.h"
+#include "plugin/StateChunk.h"
+#include "plugin/UndoHistory.h"
+#include "plugin/UndoSnap.h"
 #include "plugin/UserPreset.h"
 #include "plugin/PluginBase.h"
 
@@ -53,6 +57,9 @@ public:
     void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
     // [main-thread] the 20 ms idle tick, inside the module's timer lock.
     void OnIdle() override;
+    // [main-thread] the state the host keeps in its project.
+    bool SerializeState(iplug::IByteChunk& chunk) const override;
+    int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
 
     // ---- audio
     // [main-thread & !processing] or [audio-thread] before the first block.
@@ -94,6 +101,19 @@ public:
     // Locked: the file "presets.txt" in the store folder.
     void loadUserPresetsLocked();
     bool writeUserPresetsLocked();
+
+    // ---- sealed copy, undo and A/B ([editor-thread] unless tagged)
+    // "Freeze memory here": the live memory becomes the project's sealed copy.
+    void uiSealFromMachine();
+    UndoSnap captureSnap() const;
+    void undoMark();
+    void undoPush();
+    void uiUndo();
+    void uiRedo();
+    void applySnap(const UndoSnap& snap);
+    AbHalf grabAbHalf() const;
+    void applyAbHalf(const AbHalf& half);
+    void uiAbSwitch(int side);
 
     // ---- memory requests and backups
     // [main-thread]
@@ -153,6 +173,9 @@ public:
     bool userPresetsLoaded = false;      // [main-thread]
     uint64_t userPresetsRevision = 0;    // [main-thread]
 
+    UndoHistory undoHistory;  // [editor-thread] undo and redo stacks with the pending mark
+    AbSlots abSlots;          // Locked: the two A/B halves and the active side
+
     MemoryRequest memoryRequest;               // Locked
     std::vector<std::string> memoryFileNames;  // Locked
     bool memoryListStale = true;               // Locked
@@ -179,9 +202,14 @@ private:
     void installShipped(int32_t index, uint64_t now);
     void saveLiveAs(const std::string& dir, const std::string& name, uint64_t now);
     void loadSaved(const std::string& dir, const std::string& name, uint64_t now);
-    template <class ValueOf>
-    void applySound(ValueOf&& valueOf, const std::array<double, kCharacterCount>& newCharacter);
+    // Parameters 0..26 from `values` and `character` as one whole-set change.
+    void applySound(const std::array<double, kParamCount>& values,
+                    const std::array<double, kCharacterCount>& newCharacter);
     void announcePresetsChanged();
+    // [main-thread] or [editor-thread]: the sealed copy inside the generation protocol.
+    void writeSeal(const SealedCopy& seal);
+    std::array<double, kCharacterCount> currentCharacter() const;
+    void setCharacter(const std::array<double, kCharacterCount>& c);
 };
 
 }  // namespace quillimore

@@ -10,10 +10,21 @@
 
 namespace quillimore {
 
+namespace {
+
 template <class ValueOf>
-void Quillimore::applySound(ValueOf&& valueOf, const std::array<double, kCharacterCount>& newCharacter) {
+std::array<double, kParamCount> soundValues(ValueOf&& valueOf) {
+    std::array<double, kParamCount> v{};
+    for (int i = 0; i < kSoundParamCount; ++i) v[static_cast<size_t>(i)] = valueOf(i);
+    return v;
+}
+
+}  // namespace
+
+void Quillimore::applySound(const std::array<double, kParamCount>& values,
+                            const std::array<double, kCharacterCount>& newCharacter) {
     // Each value through the parameter's own set (stepped, clamped); Forget and Engrave stay.
-    for (int i = 0; i < kSoundParamCount; ++i) GetParam(i)->Set(valueOf(i));
+    for (int i = 0; i < kSoundParamCount; ++i) GetParam(i)->Set(values[static_cast<size_t>(i)]);
     // A whole-set change from neither host nor editor: the trace is rebuilt, the machine-wide
     // settings are not marked.
     generation.fetch_add(2);
@@ -27,7 +38,7 @@ void Quillimore::recallPreset(int index, bool notifyHost) {
     const FactoryPreset& row = kFactoryPresets[static_cast<size_t>(index)];
     std::array<double, kCharacterCount> rowCharacter;
     std::copy(std::begin(row.character), std::end(row.character), rowCharacter.begin());
-    applySound([&](int i) { return factoryPresetValue(row, i); }, rowCharacter);
+    applySound(soundValues([&](int i) { return factoryPresetValue(row, i); }), rowCharacter);
     {
         std::lock_guard<std::mutex> lock(mutex);
         presetName = row.name;
@@ -43,7 +54,7 @@ void Quillimore::recallUserPreset(const std::string& name, bool notifyHost) {
         if (index < 0) return;
         preset = userPresets[static_cast<size_t>(index)];
     }
-    applySound([&](int i) { return userPresetValue(preset, i); }, preset.character);
+    applySound(soundValues([&](int i) { return userPresetValue(preset, i); }), preset.character);
     {
         std::lock_guard<std::mutex> lock(mutex);
         presetName = name;
