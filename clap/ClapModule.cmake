@@ -1,0 +1,30 @@
+# quillimore_add_clap_module(<target> OUTPUT_NAME <Name> SOURCES <files...> LIBRARIES <libs...>)
+#
+# Builds <Name>.clap: a shared object holding the CLAP entry, the given sources (which define
+# quillimore::clapPluginTexts and quillimore::createClapPlug, see clap/ClapModuleInfo.h) and the
+# given libraries, compiled against the framework's CLAP wrapper. It exports only clap_entry and
+# clap_factory, binds its own symbols first and keeps its function-local statics private, so it
+# can share a process with the VST3 module.
+set(QUILLIMORE_CLAP_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "")
+
+function(quillimore_add_clap_module target)
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;LIBRARIES" ${ARGN})
+  if(NOT ARG_OUTPUT_NAME)
+    set(ARG_OUTPUT_NAME ${target})
+  endif()
+  add_library(${target} MODULE ${QUILLIMORE_CLAP_DIR}/ClapEntry.cpp ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} quillimore_framework_clap)
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    SUFFIX ".clap"
+    OUTPUT_NAME ${ARG_OUTPUT_NAME}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${QUILLIMORE_CLAP_DIR}/clap.map)
+  target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  target_link_options(${target} PRIVATE
+    -Wl,--version-script=${QUILLIMORE_CLAP_DIR}/clap.map
+    -Wl,-Bsymbolic
+    -Wl,--no-undefined)
+endfunction()

@@ -1,0 +1,122 @@
+// IPlugCLAP: the framework base's CLAP face. It owns the clap_plugin record a host drives and
+// maps every CLAP call onto the plug-in base's hooks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "abi/clap/Clap.h"
+#include "framework/PluginBase.h"
+#include "framework/clap/ClapIdlePacer.h"
+
+namespace iplug {
+
+// Threads as CLAP defines them: [main-thread] init, destroy, activate, deactivate, every
+// extension call except the two below, on_main_thread, on_timer; [audio-thread] start/stop
+// processing, reset, process, and params.flush while active. The idle tick always runs on the
+// main thread: from the host's timer, or from on_main_thread answering our pacing thread.
+// No exception crosses into the host: every entry point catches at its edge.
+class IPlugCLAP : public PluginBase {
+ public:
+  IPlugCLAP(const InstanceInfo& info, const Config& config);
+  ~IPlugCLAP() override;
+
+  // The record the factory hands to the host. [any-thread]
+  const clap_plugin* clapPlugin() const { return &plugin_; }
+  // [main-thread] Called once after the instance is deleted by the host's destroy; the module
+  // entry uses it to count live instances.
+  void setOnDestroyed(void (*onDestroyed)()) { onDestroyed_ = onDestroyed; }
+
+  // The output configuration in use: index into IOConfigs(). Main only until a host selects.
+  int selectedConfig() const { return selectedConfig_.load(std::memory_order_relaxed); }
+
+ protected:
+  // [main-thread] Each tick: ask the host to flush queued edits when no process call will come,
+  // and pass on an editor resize request.
+  void beforeIdle() override;
+
+ private:
+  static IPlugCLAP* from(const clap_plugin* plugin);
+  const clap_host* host() const { return host_; }
+  template <typename T>
+  const T* hostExtension(const char* id) const;
+
+  // clap_plugin
+  bool clapInit();
+  void clapDestroy();
+  bool clapActivate(double sampleRate, std::uint32_t minFrames, std::uint32_t maxFrames);
+  void clapDeactivate();
+  std::int32_t clapProcess(const clap_process* process) noexcept;
+  const void* clapExtension(const char* id) const;
+  void clapOnMainThread();
+
+  // Audio path pieces. [audio-thread], or [main-thread] for flush while inactive.
+  void applyInputEvents(const clap_input_events* in, bool takeMidi) noexcept;
+  void applyParamValue(std::uint32_t id, double value, int offset) noexcept;
+  void sendQueuedEdits(const clap_output_events* out) noexcept;
+  bool pushEdit(const clap_output_events* out, const EditorRequest& r) noexcept;
+  void renderBlock(const clap_process* process) noexcept;
+
+  // Extensions; bodies in IPlugCLAPPorts.cpp, IPlugCLAPParams.cpp, IPlugCLAPState.cpp,
+  // IPlugCLAPGui.cpp.
+  std::uint32_t audioPortCount(bool isInput) const;
+  bool audioPortInfo(std::uint32_t index, bool isInput, clap_audio_port_info* info) const;
+  bool portsConfigInfo(std::uint32_t index, clap_audio_ports_config* config) const;
+  bool selectPortsConfig(clap_id id);
+  std::uint32_t notePortCount(bool isInput) const;
+  bool notePortInfo(std::uint32_t index, bool isInput, clap_note_port_info* info) const;
+  bool paramInfo(std::uint32_t index, clap_param_info* info) const;
+  void paramsFlush(const clap_input_events* in, const clap_output_events* out) noexcept;
+  bool stateSave(const clap_ostream* stream);
+  bool stateLoad(const clap_istream* stream);
+  bool guiCreate(const char* api, bool isFloating);
+  void guiDestroy();
+  bool guiAdjustSize(std::uint32_t* width, std::uint32_t* height) const;
+  bool guiSetSize(std::uint32_t width, std::uint32_t height);
+  bool guiSetParent(const clap_window* window);
+  bool guiShow();
+  bool guiHide();
+  void tickFromHost();
+  void deliverResize();
+
+  static const clap_plugin_audio_ports kAudioPorts;
+  static const clap_plugin_audio_ports_config kPortsConfig;
+  static const clap_plugin_note_ports kNotePorts;
+  static const clap_plugin_params kParams;
+  static const clap_plugin_state kState;
+  static const clap_plugin_gui kGui;
+  static const clap_plugin_timer_support kTimer;
+
+  clap_plugin plugin_{};
+  const clap_host* host_ = nullptr;
+  void (*onDestroyed_)() = nullptr;
+
+  // [main-thread] lifecycle
+  bool inited_ = false;
+  std::atomic<bool> active_{false};
+  std::atomic<bool> processing_{false};
+  std::atomic<int> selectedConfig_{0};
+  clap_id timerId_ = CLAP_INVALID_ID;
+  bool hostLoopAdded_ = false;
+  ClapIdlePacer pacer_;
+
+  // [main-thread] editor
+  bool guiCreated_ = false;
+  bool windowOpen_ = false;
+  unsigned long parentWindow_ = 0;
+
+  // [audio-thread] buffers sized in activate, so process never allocates.
+  std::vector<std::vector<sample>> scratch_;  // one per output channel, block-size long
+  std::vector<sample*> outputs_;              // what ProcessBlock gets
+  std::vector<float*> floatOut_;              // host float channel to copy back into, or null
+  std::vector<sample*> hostDouble_;           // host double channel, or null
+  sample* noInputs_[1] = {nullptr};
+  EditorRequest held_{};  // [consumer] an edit the host refused; sent first next time
+  std::atomic<bool> holding_{false};  // written by the consumer, read by the idle tick
+
+  // Editor resize asked for on the editor thread, delivered on the main thread: w << 32 | h.
+  std::atomic<std::uint64_t> pendingResize_{0};
+};
+
+}  // namespace iplug
