@@ -16,7 +16,7 @@ Quillimore::Quillimore(const iplug::InstanceInfo& info)
     : Quillimore(info, mem::defaultStoreDir(), mem::defaultRegionName()) {}
 
 Quillimore::Quillimore(const iplug::InstanceInfo& info, std::string storeDir, std::string regionName)
-    : PluginBase(info, makePluginConfig()),
+    : QuillimoreBase(info, makePluginConfig()),
       machine(std::move(storeDir), std::move(regionName)) {
     SetEditorSize(editorWidth.load(), editorHeight.load());
     defineParameters();
@@ -60,7 +60,7 @@ void Quillimore::GetBusName(iplug::ERoute direction, int busIdx, int nBuses, WDL
         name.Set(kNames[busIdx]);
         return;
     }
-    PluginBase::GetBusName(direction, busIdx, nBuses, name);
+    QuillimoreBase::GetBusName(direction, busIdx, nBuses, name);
 }
 
 }  // namespace quillimore

@@ -23,7 +23,7 @@
 #include "plugin/UndoHistory.h"
 #include "plugin/UndoSnap.h"
 #include "plugin/UserPreset.h"
-#include "plugin/PluginBase.h"
+#include "plugin/QuillimoreBase.h"
 
 namespace quillimore {
 
@@ -33,7 +33,7 @@ namespace quillimore {
 //   [editor-thread] the editor's own thread while an editor is open
 // The plug-in mutex `mutex` is never taken on the audio thread and never held while the region
 // mutex is taken; a `Locked` suffix means the caller holds it.
-class Quillimore : public PluginBase {
+class Quillimore : public QuillimoreBase {
 public:
     explicit Quillimore(const iplug::InstanceInfo& info);
     // With the folder of "memory.bin" and the shared region's name chosen by the caller: for
