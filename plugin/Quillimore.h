@@ -61,6 +61,14 @@ public:
     bool SerializeState(iplug::IByteChunk& chunk) const override;
     int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
 
+#if defined(QUILLIMORE_VST3)
+    // ---- VST3 only ([main-thread])
+    // Keeps the host's channel name as the instance's track name (a non-empty one only).
+    vst::tresult setChannelContextInfos(vst::IAttributeList* list) override;
+    // The wrapper's restore, then the bypass is switched off.
+    vst::tresult setState(vst::IBStream* state) override;
+#endif
+
     // ---- audio
     // [main-thread & !processing] or [audio-thread] before the first block.
     void prepare();
