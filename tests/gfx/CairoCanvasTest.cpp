@@ -1,6 +1,7 @@
 // Tests of the Cairo backend through pixel probes inside solid areas, away from any edge.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -130,6 +131,39 @@ TEST(CairoCanvas, TextLandsInItsAdvanceBoxAndMissingFontDrawsNothing) {
     else EXPECT_EQ(lit, 0);
     EXPECT_EQ(litOutside, 0);
   }
+}
+
+TEST(CairoCanvas, NonFiniteInputIsDroppedAndLaterDrawingStillWorks) {
+  CairoCanvas c;
+  c.beginFrame(100, 100);
+  c.clear({0, 0, 0, 1});
+  const float nan = std::nanf("");
+  c.beginPath();
+  c.rect(nan, 0, 50, 50);
+  c.fillColor(Color::rgba8(255, 0, 0));
+  c.fill();
+  c.beginPath();
+  c.moveTo(0, 0);
+  c.lineTo(50, 50);
+  c.strokeWidth(nan);
+  c.stroke();
+  c.beginPath();
+  c.rect(0, 0, 100, 100);
+  c.fillPaint(Canvas::linearGradient(0, nan, 0, 10, Color::rgba8(1, 1, 1), Color::rgba8(2, 2, 2)));
+  c.fill();
+  // A NaN colour is painted as 0 rather than refused.
+  c.beginPath();
+  c.rect(60, 60, 30, 30);
+  c.fillColor({nan, 1, 0, 1});
+  c.fill();
+  c.beginPath();
+  c.rect(10, 60, 30, 30);
+  c.fillColor(Color::rgba8(0, 0, 255));
+  c.fill();
+  c.endFrame();
+  expectPixel(c, 25, 25, 0, 0, 0);
+  expectPixel(c, 75, 75, 0, 255, 0);
+  expectPixel(c, 25, 75, 0, 0, 255);
 }
 
 TEST(CairoCanvas, SameDrawingGivesIdenticalBytesAndWritesPng) {
