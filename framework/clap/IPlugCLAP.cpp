@@ -11,7 +11,6 @@
 
 namespace iplug {
 
-
 IPlugCLAP::IPlugCLAP(const InstanceInfo& info, const Config& config)
     : PluginBase(info, config), host_(static_cast<const clap_host*>(info.host)) {
   plugin_.desc = static_cast<const clap_plugin_descriptor*>(info.descriptor);
@@ -157,20 +156,19 @@ void IPlugCLAP::tickFromHost() {
 }
 
 void IPlugCLAP::beforeIdle() {
-  if (editorRequests().empty() && !holding_) return;
-  if (!active_.load()) {
-    // No process call will come; the host flushes on this thread if it can.
-    const auto* params = hostExtension<clap_host_params>(CLAP_EXT_PARAMS);
-    if (params != nullptr && params->request_flush != nullptr) {
-      params->request_flush(host_);
-    } else {
-      // Nothing can carry the edits to this host; keep only what the main thread can send.
-      sendQueuedEdits(nullptr);
-      deliverResize();
-    }
-  } else if (!processing_.load()) {
-    const auto* params = hostExtension<clap_host_params>(CLAP_EXT_PARAMS);
-    if (params != nullptr && params->request_flush != nullptr) params->request_flush(host_);
+  if (editorRequests().empty() && !holding_.load()) return;
+  // Queued edits leave only in process or flush. When no process call is coming, ask the host
+  // for a flush ([thread-safe], so also from the module's idle worker).
+  if (active_.load() && processing_.load()) return;
+  const auto* params = hostExtension<clap_host_params>(CLAP_EXT_PARAMS);
+  if (params != nullptr && params->request_flush != nullptr) {
+    params->request_flush(host_);
+  } else if (!active_.load() && hostLoopAdded_) {
+    // Nothing can carry gestures to this host. Drop them so the queue cannot fill, but keep a
+    // resize request, which goes out from here. Only on the main thread: a tick on the idle
+    // worker must not drain beside a flush.
+    sendQueuedEdits(nullptr);
+    deliverResize();
   }
 }
 
@@ -264,16 +262,16 @@ bool IPlugCLAP::pushEdit(const clap_output_events* out, const EditorRequest& r) 
 
 void IPlugCLAP::sendQueuedEdits(const clap_output_events* out) noexcept {
   if (out != nullptr && out->try_push == nullptr) out = nullptr;
-  if (holding_) {
+  if (holding_.load(std::memory_order_relaxed)) {
     if (!pushEdit(out, held_)) return;
-    holding_ = false;
+    holding_.store(false, std::memory_order_relaxed);
   }
   EditorRequest r;
   while (editorRequests().pop(r)) {
     if (!pushEdit(out, r)) {
       // The host's list is full: keep this one for the next call, in order.
       held_ = r;
-      holding_ = true;
+      holding_.store(true, std::memory_order_relaxed);
       return;
     }
   }

@@ -141,6 +141,31 @@ TEST_F(ClapAudioPorts, BlockSizesAndSampleRatesAcrossTheRange) {
   }
 }
 
+// Some hosts pass more frames than they announced; the wrapper renders them in pieces.
+TEST_F(ClapAudioPorts, BlocksLongerThanAnnouncedAreRenderedWhole) {
+  start(48000., 64);
+  host::ClapEventList events;
+  events.noteOn(0, 60, 1.0);
+  std::vector<double> left(1000, -1.0), right(1000, -1.0);
+  double* channels[2] = {left.data(), right.data()};
+  clap_audio_buffer out{};
+  out.data64 = channels;
+  out.channel_count = 2;
+  clap_process p{};
+  p.steady_time = -1;
+  p.frames_count = 1000;
+  p.audio_outputs = &out;
+  p.audio_outputs_count = 1;
+  p.in_events = events.list();
+  host::ClapOutputEventList sink;
+  p.out_events = sink.list();
+  ASSERT_EQ(inst_->plugin()->process(inst_->plugin(), &p), CLAP_PROCESS_CONTINUE);
+  for (std::size_t i : {std::size_t{0}, std::size_t{63}, std::size_t{64}, std::size_t{999}}) {
+    EXPECT_EQ(left[i], 0.5) << i;
+    EXPECT_EQ(right[i], 0.5) << i;
+  }
+}
+
 TEST_F(ClapAudioPorts, ActivationRefusesBadSampleRates) {
   for (double rate : {0.0, -48000.0, std::nan(""), HUGE_VAL}) {
     EXPECT_FALSE(inst_->activate(rate, 1, 512)) << rate;

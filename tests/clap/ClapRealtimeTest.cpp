@@ -14,6 +14,7 @@ namespace {
 using ClapRealtime = ClapInstanceTest;
 
 TEST_F(ClapRealtime, ProcessNeitherAllocatesNorLocks) {
+  if (!RealtimeProbe::hooked()) GTEST_SKIP() << "no allocation hooks in sanitizer builds";
   for (bool use64 : {true, false}) {
     host::ClapHostOptions options;
     options.use64 = use64;
@@ -50,6 +51,7 @@ TEST_F(ClapRealtime, ProcessNeitherAllocatesNorLocks) {
 
 TEST(ClapRealtimeProbe, SeesAllocationsAndLocks) {
   // The hooks themselves work: otherwise the test above proves nothing.
+  if (!RealtimeProbe::hooked()) GTEST_SKIP() << "no allocation hooks in sanitizer builds";
   std::mutex m;
   RealtimeProbe probe;
   static void* volatile kept = nullptr;

@@ -6,22 +6,28 @@
 
 #include <cstddef>
 
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-
 namespace {
 
 thread_local bool tArmed = false;
 thread_local std::uint64_t tAllocations = 0;
 thread_local std::uint64_t tLocks = 0;
 
+}  // namespace
+
+#ifndef QUILLIMORE_NO_ALLOC_HOOKS
+
+extern "C" void* __libc_malloc(std::size_t);
+extern "C" void* __libc_calloc(std::size_t, std::size_t);
+extern "C" void* __libc_realloc(void*, std::size_t);
+
+namespace {
+
 using LockFn = int (*)(pthread_mutex_t*);
 LockFn realLock() {
   static LockFn fn = reinterpret_cast<LockFn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
   return fn;
 }
-// Resolve before any probe is armed: dlsym may itself lock or allocate.
+// Resolved before any probe is armed: dlsym may itself lock or allocate.
 const LockFn kResolved = realLock();
 
 }  // namespace
@@ -46,7 +52,17 @@ extern "C" int pthread_mutex_lock(pthread_mutex_t* m) {
   return (kResolved != nullptr ? kResolved : realLock())(m);
 }
 
+#endif  // QUILLIMORE_NO_ALLOC_HOOKS
+
 namespace quillimore::test {
+
+bool RealtimeProbe::hooked() {
+#ifdef QUILLIMORE_NO_ALLOC_HOOKS
+  return false;
+#else
+  return true;
+#endif
+}
 
 RealtimeProbe::RealtimeProbe() {
   tAllocations = 0;

@@ -9,6 +9,8 @@ namespace quillimore::test {
 
 class RealtimeProbe {
  public:
+  // False in sanitizer builds, where the hooks are left out.
+  static bool hooked();
   RealtimeProbe();   // arms counting on this thread
   ~RealtimeProbe();  // disarms
   std::uint64_t allocations() const;

@@ -158,7 +158,8 @@ TEST_P(ExtremesPerRate, EveryBlockLengthStaysFiniteAndFallsSilent)
         SCOPED_TRACE(v.what);
         expectSound(playScenario(v.s, rate, 512, 0.05, 1.5), v.s.fx);
         // Voices render on their own 512-sample grid whatever the host's block, so every block
-        // length gives the very same samples: what holds for 512 holds for all of them.
+        // length gives the very same samples: what holds for 512 holds for all of them. (Not
+        // so for the Mallet, whose pitch rise follows a level measured per rendered chunk.)
         const auto reference = burst(v.s, rate, 512, 0.03, 0.03);
         for (int block : {1, 7, 16384}) {
             const auto other = burst(v.s, rate, block, 0.03, 0.03);

@@ -1,0 +1,155 @@
+// IPlugVST3: the VST3 wrapper base. One object is the component, the processor and (through a
+// facet sharing its identity and reference count) the edit controller, in simple mode.
+// A plug-in class derives from it and overrides the PluginBase hooks; it may also override
+// setState and setChannelContextInfos and call the versions here.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <string>
+
+#include "abi/vst3/AudioProcessor.h"
+#include "abi/vst3/ChannelContext.h"
+#include "abi/vst3/Component.h"
+#include "abi/vst3/EditController.h"
+#include "abi/vst3/MidiMapping.h"
+#include "framework/PluginBase.h"
+#include "framework/vst3/BlockRenderer.h"
+
+namespace iplug {
+
+class IPlugVST3;
+class Vst3View;
+class Vst3IdleTimer;
+
+// The IEditController face of an IPlugVST3. Its own setState/getState are the controller's
+// (empty); the component's state goes through IPlugVST3::setState/getState.
+class Vst3Controller final : public vst::IEditController {
+ public:
+  explicit Vst3Controller(IPlugVST3& owner) : owner_(owner) {}
+
+  vst::tresult queryInterface(const vst::TUID iid, void** obj) override;
+  vst::uint32 addRef() override;
+  vst::uint32 release() override;
+  vst::tresult initialize(vst::FUnknown* context) override;
+  vst::tresult terminate() override;
+  vst::tresult setComponentState(vst::IBStream* state) override;
+  vst::tresult setState(vst::IBStream* state) override;
+  vst::tresult getState(vst::IBStream* state) override;
+  vst::int32 getParameterCount() override;
+  vst::tresult getParameterInfo(vst::int32 paramIndex, vst::ParameterInfo& info) override;
+  vst::tresult getParamStringByValue(vst::ParamID id, vst::ParamValue valueNormalized, vst::String128 string) override;
+  vst::tresult getParamValueByString(vst::ParamID id, vst::TChar* string, vst::ParamValue& valueNormalized) override;
+  vst::ParamValue normalizedParamToPlain(vst::ParamID id, vst::ParamValue valueNormalized) override;
+  vst::ParamValue plainParamToNormalized(vst::ParamID id, vst::ParamValue plainValue) override;
+  vst::ParamValue getParamNormalized(vst::ParamID id) override;
+  vst::tresult setParamNormalized(vst::ParamID id, vst::ParamValue value) override;
+  vst::tresult setComponentHandler(vst::IComponentHandler* handler) override;
+  vst::IPlugView* createView(vst::FIDString name) override;
+
+ private:
+  IPlugVST3& owner_;
+};
+
+class IPlugVST3 : public PluginBase,
+                  public vst::IComponent,
+                  public vst::IAudioProcessor,
+                  public vst::IMidiMapping,
+                  public vst::IInfoListener {
+ public:
+  IPlugVST3(const InstanceInfo& info, const Config& config);
+  ~IPlugVST3() override;
+
+  // ---- FUnknown ([any-thread]) ----
+  vst::tresult queryInterface(const vst::TUID iid, void** obj) override;
+  vst::uint32 addRef() override;
+  vst::uint32 release() override;
+
+  // ---- IPluginBase, IComponent ([main-thread]) ----
+  vst::tresult initialize(vst::FUnknown* context) override;
+  vst::tresult terminate() override;
+  vst::tresult getControllerClassId(vst::TUID classId) override;
+  vst::tresult setIoMode(vst::int32 mode) override;
+  vst::int32 getBusCount(vst::int32 type, vst::int32 dir) override;
+  vst::tresult getBusInfo(vst::int32 type, vst::int32 dir, vst::int32 index, vst::BusInfo& bus) override;
+  vst::tresult getRoutingInfo(vst::RoutingInfo& inInfo, vst::RoutingInfo& outInfo) override;
+  vst::tresult activateBus(vst::int32 type, vst::int32 dir, vst::int32 index, vst::TBool state) override;
+  vst::tresult setActive(vst::TBool state) override;
+  // Reads the rest of the stream from its current position: the chunk, then the bypass int32.
+  vst::tresult setState(vst::IBStream* state) override;
+  // Writes the chunk, then the bypass flag as an int32.
+  vst::tresult getState(vst::IBStream* state) override;
+
+  // ---- IAudioProcessor ----
+  vst::tresult setBusArrangements(vst::SpeakerArrangement* inputs, vst::int32 numIns, vst::SpeakerArrangement* outputs,
+                                  vst::int32 numOuts) override;
+  vst::tresult getBusArrangement(vst::int32 dir, vst::int32 index, vst::SpeakerArrangement& arr) override;
+  vst::tresult canProcessSampleSize(vst::int32 symbolicSampleSize) override;
+  vst::uint32 getLatencySamples() override;
+  vst::tresult setupProcessing(vst::ProcessSetup& setup) override;
+  // [audio-thread or main-thread] Stopping calls OnReset.
+  vst::tresult setProcessing(vst::TBool state) override;
+  // [audio-thread] Never allocates, locks or waits.
+  vst::tresult process(vst::ProcessData& data) override;
+  vst::uint32 getTailSamples() override;
+
+  // ---- IMidiMapping, IInfoListener ([main-thread]) ----
+  vst::tresult getMidiControllerAssignment(vst::int32 busIndex, vst::int16 channel, vst::int16 midiControllerNumber,
+                                           vst::ParamID& id) override;
+  // Keeps the host's channel name as the track name (GetTrackName).
+  vst::tresult setChannelContextInfos(vst::IAttributeList* list) override;
+
+  // ---- For the factory ----
+  // [main-thread] Joins the module's idle service; called once the constructor has returned.
+  void joinIdleService();
+
+  // ---- For the controller facet and the view ----
+  Vst3Controller& controller() { return controller_; }
+  vst::IComponentHandler* componentHandler() const { return handler_; }
+  void setComponentHandler(vst::IComponentHandler* handler);
+  vst::IPlugView* createView(const char* name);
+  // [main-thread] A view forgets itself when it is destroyed.
+  void viewGone(Vst3View* view);
+  Vst3View* currentView() const { return view_; }
+  // [main-thread] Delivers queued editor requests to the host now.
+  void deliverEditorRequests();
+  // Extra parameters exposed to the host after the plug-in's own: bypass, then the MIDI ones.
+  int hostParameterCount() const;
+
+ protected:
+  // The processor's tail, in samples (default none).
+  virtual vst::uint32 GetTailSize() const { return vst::kNoTail; }
+  void beforeIdle() override;
+
+ private:
+  struct AudioBus {
+    int channels = 0;
+    std::atomic<bool> active{false};
+  };
+
+  void declareOutputBuses(int count, bool keepActive);
+  int outputBusCount() const { return nOutputBuses_.load(std::memory_order_acquire); }
+  void updateConnections(vst::ProcessData& data, float** outs32, double** outs64);
+  void handleParameterChanges(vst::IParameterChanges* changes);
+  void handleEvents(vst::IEventList* events);
+
+  std::atomic<vst::uint32> refs_{1};
+  Vst3Controller controller_{*this};
+  bool initialized_ = false;
+  bool terminated_ = false;
+
+  std::array<AudioBus, kMaxBuses> outputBuses_;
+  std::atomic<int> nOutputBuses_{0};
+  std::atomic<bool> eventInputActive_{true};
+  std::atomic<int> sampleSize_{vst::kSample32};
+  BlockRenderer renderer_;
+  std::array<float*, kMaxChannels> outs32_{};
+  std::array<double*, kMaxChannels> outs64_{};
+
+  vst::IComponentHandler* handler_ = nullptr;
+  vst::IComponentHandler2* handler2_ = nullptr;
+  Vst3View* view_ = nullptr;
+  Vst3IdleTimer* contextTimer_ = nullptr;  // run loop from initialize()'s context
+};
+
+}  // namespace iplug
