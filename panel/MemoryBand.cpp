@@ -11,9 +11,6 @@
 
 namespace qlui {
 
-const int kFifths[12] = {0, 7, 2, 9, 4, 11, 6, 1, 8, 3, 10, 5};
-const char* const kPcNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-
 namespace draw {
 
 namespace gfx = quillimore::gfx;

@@ -5,6 +5,9 @@
 
 namespace qlui {
 
+const int kFifths[12] = {0, 7, 2, 9, 4, 11, 6, 1, 8, 3, 10, 5};
+const char* const kPcNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+
 std::vector<MapChord> collectChords(const std::array<std::array<float, 12>, 12>& weight,
                                     const std::array<std::array<float, 12>, 12>& ageDays) {
   std::vector<MapChord> chords;

@@ -225,6 +225,43 @@ TEST(PanelHits, TrackNameFieldReplacesTheNameHit) {
   EXPECT_EQ(field[0].rect, (Rect{12, 345, 150, 22}));
 }
 
+// The editor's walk: the last hit whose half-open rectangle holds the point.
+const Hit* topmost(const HitMap& m, float x, float y) {
+  for (auto it = m.items.rbegin(); it != m.items.rend(); ++it)
+    if (it->rect.x <= x && x < it->rect.x + it->rect.w && it->rect.y <= y && y < it->rect.y + it->rect.h) return &*it;
+  return nullptr;
+}
+
+TEST(PanelHits, TopmostHitWinsWhereControlsOverlap) {
+  Recorded r;
+  r.draw(*fixtures::make("default"));
+  const float u = 936.0f / 29.0f;
+  struct Case { float x, y; Ctrl ctrl; int index; };
+  const Case cases[] = {
+      {12 + 0.9f * u, 600, Ctrl::Key, 37},   // C#2 covers the right of C2
+      {12 + 0.9f * u, 625, Ctrl::Key, 36},   // below the black key: the white one
+      {12 + 0.2f * u, 600, Ctrl::Key, 36},
+      {12 + 28 * u + u - 1, 600, Ctrl::NoElement, -1},  // right edge is outside (half-open)
+      {12, 591, Ctrl::Key, 36},                          // left and top edges are inside
+      {138, 192, Ctrl::Map, -1},
+      {950, 650, Ctrl::ResizeGrip, -1},
+  };
+  for (const Case& c : cases) {
+    const Hit* h = topmost(r.hits, c.x, c.y);
+    if (c.ctrl == Ctrl::NoElement) {
+      EXPECT_EQ(h, nullptr) << c.x << "," << c.y;
+      continue;
+    }
+    ASSERT_NE(h, nullptr) << c.x << "," << c.y;
+    EXPECT_EQ(h->ctrl, c.ctrl) << c.x << "," << c.y;
+    EXPECT_EQ(h->index, c.index) << c.x << "," << c.y;
+  }
+  // With the memory menu open, a row wins over its backdrop and a press elsewhere finds the backdrop.
+  r.draw(*fixtures::make("memory-menu"));
+  EXPECT_EQ(topmost(r.hits, 400, 37 + 22 + 11)->ctrl, Ctrl::MemoryRow);
+  EXPECT_EQ(topmost(r.hits, 138, 192)->ctrl, Ctrl::Backdrop);
+}
+
 TEST(PanelHits, SameHitMapAtEveryScale) {
   for (const std::string& name : fixtures::names()) {
     PanelRenderer one, two;
