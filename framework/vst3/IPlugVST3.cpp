@@ -432,6 +432,8 @@ vst::tresult IPlugVST3::setChannelContextInfos(vst::IAttributeList* list) {
 // ---- Controller side, view, editor requests --------------------------------------------------------
 
 void IPlugVST3::setComponentHandler(vst::IComponentHandler* handler) {
+  // The idle worker may be delivering editor requests through the old handler.
+  std::lock_guard<std::recursive_mutex> tick(tickLock());
   if (handler == handler_) return;
   if (handler2_) handler2_->release();
   if (handler_) handler_->release();
@@ -449,8 +451,10 @@ void IPlugVST3::setComponentHandler(vst::IComponentHandler* handler) {
 vst::IPlugView* IPlugVST3::createView(const char* name) {
   if (!HasUI() || !name || std::strcmp(name, vst::kEditorViewName) != 0) return nullptr;
   try {
-    view_ = new Vst3View(*this);
-    return view_;
+    auto* view = new Vst3View(*this);
+    std::lock_guard<std::recursive_mutex> tick(tickLock());
+    view_ = view;
+    return view;
   } catch (...) {
     return nullptr;
   }

@@ -25,6 +25,16 @@ namespace {
 
 constexpr vst::ParamID kBypass = 65536;
 
+// Waits (up to a generous limit, machines are busy) until the instance reports `ticks` idle ticks.
+bool waitForTicks(qhost::Vst3Instance& inst, int ticks) {
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (report(inst).r.idleTicks < ticks) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
@@ -101,8 +111,7 @@ TEST(Vst3Scan, ModuleEntryAndExitNest) {
   qhost::HostApplication app;
   auto inst = makeInstance(&app);
   ASSERT_TRUE(inst);
-  std::this_thread::sleep_for(80ms);
-  EXPECT_GT(report(*inst).r.idleTicks, 0);  // the idle worker still runs
+  EXPECT_TRUE(waitForTicks(*inst, 1));  // the idle worker still runs
   dlclose(h);
 }
 
@@ -114,6 +123,28 @@ TEST(Vst3Scan, FailingConstructorIsReportedNotThrown) {
   EXPECT_NE(r, vst::kResultOk);
   EXPECT_EQ(obj, nullptr);
   EXPECT_NE(module().factory()->createInstance("not a class id....", vst::IComponent::iid.bytes, &obj), vst::kResultOk);
+}
+
+TEST(Vst3Scan, TwoModulesInOneProcessKeepTheirOwnServicesAndUnloadCompletely) {
+  qhost::HostApplication app;
+  auto inA = makeInstance(&app);
+  ASSERT_TRUE(inA);
+  std::string error;
+  auto copy = qhost::Vst3Module::load(TEST_SYNTH_COPY_BUNDLE, error);
+  ASSERT_TRUE(copy) << error;
+  EXPECT_NE(copy->handle(), module().handle());
+  EXPECT_NE(copy->factory(), module().factory());
+  {
+    auto inB = qhost::Vst3Instance::create(*copy, 0, error);
+    ASSERT_TRUE(inB) << error;
+    ASSERT_TRUE(inB->initialize(&app));
+    EXPECT_TRUE(waitForTicks(*inB, 1));
+  }
+  const std::string path = copy->libraryPath();
+  copy.reset();  // ModuleExit stops the copy's idle worker; dlclose must really unload it
+  EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  const int before = report(*inA).r.idleTicks;
+  EXPECT_TRUE(waitForTicks(*inA, before + 2));  // our module's worker is untouched
 }
 
 // ---- Buses ------------------------------------------------------------------------------------
@@ -504,8 +535,8 @@ TEST(Vst3Idle, WithoutAHostRunLoopTheModuleWorkerTicks) {
   qhost::HostApplication app("Plain Host", false);
   auto inst = makeInstance(&app);
   ASSERT_TRUE(inst);
-  std::this_thread::sleep_for(150ms);
-  EXPECT_GE(report(*inst).r.idleTicks, 3);
+  EXPECT_TRUE(waitForTicks(*inst, 3));
+  EXPECT_EQ(app.refCount(), 1);  // no run loop was found, nothing kept
 }
 
 TEST(Vst3Idle, RunLoopFromInitializeContextTakesOver) {
@@ -583,6 +614,23 @@ TEST(Vst3View, AttachDeliversEditorRequestsFromTheMainThreadAndNegotiatesSize) {
   view->setFrame(nullptr);
   EXPECT_EQ(frame.runLoop().timerCount(), 0);
   view->release();
+}
+
+TEST(Vst3View, WithoutAFrameRunLoopTheIdleWorkerDeliversEditorRequests) {
+  qhost::HostApplication app;
+  auto inst = makeInstance(&app);
+  ASSERT_TRUE(inst);
+  vst::IPlugView* view = inst->controller()->createView("editor");
+  ASSERT_NE(view, nullptr);
+  qhost::PlugFrame frame(false);
+  view->setFrame(&frame);
+  ASSERT_EQ(view->attached(nullptr, "X11EmbedWindowID"), vst::kResultOk);
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (inst->handler().calls().size() < 3 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(inst->handler().calls().size(), 3u);
+  view->removed();  // waits for the worker's tick, which delivered the resize with the gesture
+  EXPECT_EQ(frame.resizes.size(), 1u);
+  view->release();  // without setFrame(nullptr): the view lets go of the frame itself
 }
 
 // ---- Many instances ---------------------------------------------------------------------------------
