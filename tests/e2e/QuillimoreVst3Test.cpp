@@ -6,6 +6,7 @@
 #include <set>
 
 #include "E2eSupport.h"
+#include "abi/vst3/ChannelContext.h"
 #include "tests/support/RealtimeGuard.h"
 
 namespace e2e {
@@ -236,6 +237,37 @@ TEST_F(HostEdges, StateComesBackWithinALargerStreamAndUnbypassed) {
     EXPECT_EQ(after, static_cast<vst::int64>(37 + saved.size()));
     EXPECT_NEAR(b.inst->getParamNormalized(kCutoffId), 0.25, 1e-3);
     EXPECT_EQ(b.inst->getParamNormalized(65536), 0.0);
+}
+
+TEST_F(HostEdges, TheHostsTrackNameLabelsTheInstanceInTheSharedMemory) {
+    Player p(app, 1, 48000, 256);
+    ASSERT_TRUE(p.ok());
+    void* obj = nullptr;
+    ASSERT_EQ(p.inst->component()->queryInterface(vst::IInfoListener::iid.bytes, &obj), vst::kResultOk);
+    auto* listener = static_cast<vst::IInfoListener*>(obj);
+    const auto label = [&] {
+        std::string name;
+        withRegion([&](const quillimore::mem::MachineRegion& r) {
+            for (const auto& s : r.slots) {
+                quillimore::mem::InstancePayload payload{};
+                if (s.inUse == 1 && s.payload.load(payload)) name = payload.name;
+            }
+        });
+        return name;
+    };
+    tick();
+    EXPECT_EQ(label(), "Quillimore");
+    qhost::AttributeList named;
+    named.channelName = u"Strings \u00e9 2";
+    named.hasName = true;
+    listener->setChannelContextInfos(&named);
+    tick();
+    EXPECT_EQ(label(), "Strings \xC3\xA9 2");
+    qhost::AttributeList empty;
+    listener->setChannelContextInfos(&empty);
+    tick();
+    EXPECT_EQ(label(), "Strings \xC3\xA9 2") << "an empty name keeps the earlier one";
+    listener->release();
 }
 
 }  // namespace
