@@ -64,6 +64,11 @@ void Quillimore::OnIdle() {
         lastBody = body;
     }
 
+    // Once one write of this tick misses the region lock, the remaining writes wait for a later
+    // tick with their requests still pending: a lock held elsewhere then costs the main thread
+    // one bounded try per tick, not one per step.
+    bool regionFree = true;
+
     // 6. Ink: events survive in inkPending until the region mutex is obtained.
     dsp::InkEvent ev;
     while (inkRing.pop(ev)) inkPending.push_back(ev);
@@ -73,22 +78,27 @@ void Quillimore::OnIdle() {
             lastEngraveTime = now;
             engravedCount += static_cast<uint32_t>(inkPending.size());
             inkPending.clear();
+        } else {
+            regionFree = false;
         }
     }
 
-    // 7. Machine-wide settings.
-    if (memSettingsDirty.exchange(false)) {
+    // 7. Machine-wide settings; retried until written.
+    if (regionFree && memSettingsDirty.exchange(false)) {
         const double forget = std::clamp(paramValue(kForget), 1.0, 90.0);
         const double engrave = std::clamp(paramValue(kEngrave), 0.0, 200.0);
         const bool written = machine.withMachine(now, [&](mem::MemoryState& s) {
             s.forgetDays = forget;
             s.engravePct = engrave;
         });
-        if (!written) memSettingsDirty.store(true);
+        if (!written) {
+            memSettingsDirty.store(true);
+            regionFree = false;
+        }
     }
 
-    // 8. Clearing: backed up first; dropped when the rule does not get through.
-    if (eraseRequested.exchange(false)) {
+    // 8. Clearing: backed up first; dropped when its own write does not get through.
+    if (regionFree && eraseRequested.exchange(false)) {
         backupLiveMemory(now);
         const bool cleared = machine.withMachine(now, [](mem::MemoryState& s) {
             std::fill(std::begin(s.trace), std::end(s.trace), 0.0);
@@ -96,25 +106,35 @@ void Quillimore::OnIdle() {
             s.name = memfmt::MemoryNameV3{};
             s.yours = memfmt::MemoryYours{};
         });
-        if (cleared) machine.flush(now, true);
+        if (cleared) {
+            machine.flush(now, true);
+        } else {
+            regionFree = false;
+        }
     }
 
     // 9. Speed of the memory's clock; retried until written.
-    const double speed = pendingSpeed.exchange(0.0);
-    if (speed > 0.0) {
-        const bool written = machine.withMachine(now, [&](mem::MemoryState& s) {
-            s.rate = std::clamp(speed, 1.0, 100.0);
-        });
-        if (!written) pendingSpeed.exchange(speed);
+    if (regionFree) {
+        const double speed = pendingSpeed.exchange(0.0);
+        if (speed > 0.0) {
+            const bool written = machine.withMachine(now, [&](mem::MemoryState& s) {
+                s.rate = std::clamp(speed, 1.0, 100.0);
+            });
+            if (!written) {
+                pendingSpeed.exchange(speed);
+                regionFree = false;
+            }
+        }
     }
 
-    // 10. The editor's memory requests.
-    serviceMemoryOps(now);
+    // 10. The editor's memory requests (they stay posted while the region is blocked).
+    if (regionFree) serviceMemoryOps(now);
 
-    // 11. Hourly forgetting (a write with no change of its own), then the lazy flush.
+    // 11. Hourly forgetting (a write with no change of its own), then the lazy flush, which
+    // needs no region lock.
     if (machine.isOpen()) {
         mem::MemoryState state = mem::defaultState();
-        if (machine.readMemory(state) && state.updatedAt < now &&
+        if (regionFree && machine.readMemory(state) && state.updatedAt < now &&
             now - state.updatedAt > kHourlyForgetSeconds) {
             machine.withMachine(now, [](mem::MemoryState&) {});
         }

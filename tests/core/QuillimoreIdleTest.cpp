@@ -3,6 +3,7 @@
 #include "plugin/FactoryPreset.h"
 #include "plugin/ParamId.h"
 #include "plugin/UserPresetFile.h"
+#include "platform/ProcessIdentity.h"
 #include "tests/support/PluginFixture.h"
 
 #include <cstring>
@@ -125,6 +126,42 @@ TEST_F(IdleTick, SpeedIsClampedAndStored) {
     p.OnIdle();
     EXPECT_EQ(shared(p).rate, 100.0);
     EXPECT_EQ(p.pendingSpeed.load(), 0.0);
+}
+
+std::atomic<uint64_t> gFakeSteadyMs{1000000};
+uint64_t fakeSteadyMs() { return gFakeSteadyMs.load(); }
+
+TEST_F(IdleTick, ARegionLockHeldElsewhereDefersTheRemainingStepsWithTheirRequests) {
+    TestPlug& p = makePlug();
+    p.machine.setSteadyClockForTests(&fakeSteadyMs);
+    mem::MachineRegion& r = *p.machine.region();
+    // Another live process (our parent) holds the region mutex.
+    mem::sharedStore(r.mutex, uint32_t{1});
+    mem::sharedStore(r.lockOwner, platform::processTag(getppid()));
+    Outputs out(24000);
+    p.midi(0x90, 60, 100);
+    p.ProcessBlock(nullptr, out.ptr, 24000);
+    p.midi(0x90, 64, 100);
+    p.setParam(kForget, 20.0);
+    p.eraseRequested.store(true);
+    p.pendingSpeed.store(10.0);
+    p.OnIdle();
+    EXPECT_EQ(p.inkPending.size(), 1u);
+    EXPECT_TRUE(p.memSettingsDirty.load());
+    EXPECT_TRUE(p.eraseRequested.load()) << "not taken: the clearing waits, it is not dropped";
+    EXPECT_EQ(p.pendingSpeed.load(), 10.0);
+
+    mem::sharedStore(r.lockOwner, uint64_t{0});
+    mem::sharedStore(r.mutex, uint32_t{0});
+    gFakeSteadyMs += 10000;  // past the handle's back-off
+    p.OnIdle();
+    EXPECT_TRUE(p.inkPending.empty());
+    EXPECT_FALSE(p.memSettingsDirty.load());
+    EXPECT_FALSE(p.eraseRequested.load());
+    const mem::MemoryState s = shared(p);
+    EXPECT_EQ(s.forgetDays, 20.0);
+    EXPECT_EQ(s.rate, 10.0);
+    for (double v : s.trace) EXPECT_EQ(v, 0.0) << "cleared after the interval was engraved";
 }
 
 TEST_F(IdleTick, HeartbeatAndPayloadCarryTheInstanceLabel) {

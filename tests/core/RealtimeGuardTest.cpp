@@ -11,6 +11,7 @@
 using quillimore::test::RealtimeGuard;
 
 TEST(RealtimeGuard, CountsAllocationsLocksAndOpensOfItsOwnThreadOnly) {
+    if (!RealtimeGuard::enabled()) GTEST_SKIP() << "sanitizer build: nothing is counted";
     std::mutex m;
     RealtimeGuard guard;
     auto p = std::make_unique<int>(3);

@@ -38,6 +38,17 @@ RealtimeCounts RealtimeGuard::counts() const { return tCounts; }
 
 }  // namespace quillimore::test
 
+bool quillimore::test::RealtimeGuard::enabled() {
+#if defined(QUILLIMORE_RTGUARD_DISABLED)
+    return false;
+#else
+    return true;
+#endif
+}
+
+// The sanitizers bring their own allocator and interceptors; under them nothing is counted.
+#if !defined(QUILLIMORE_RTGUARD_DISABLED)
+
 // ---- allocation
 
 void* operator new(std::size_t n) {
@@ -115,3 +126,5 @@ int open(const char* path, int flags, ...) {
 }
 
 }  // extern "C"
+
+#endif  // !QUILLIMORE_RTGUARD_DISABLED

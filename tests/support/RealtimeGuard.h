@@ -21,6 +21,8 @@ public:
     RealtimeGuard& operator=(const RealtimeGuard&) = delete;
 
     RealtimeCounts counts() const;
+    // False in sanitizer builds, where nothing is counted.
+    static bool enabled();
 };
 
 }  // namespace quillimore::test
