@@ -6,8 +6,14 @@
 #include <string_view>
 
 #include "panel/HitMap.h"
-#include "panel/ParamIds.h"
 #include "panel/TextStyle.h"
+#include "plugin/ParamId.h"
+
+namespace qlui {
+// The panel names the parameters as the plug-in does: the index is the host's id.
+using quillimore::ParamId;
+using enum quillimore::ParamId;
+}  // namespace qlui
 
 namespace qlui::draw {
 

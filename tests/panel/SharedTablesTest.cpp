@@ -10,13 +10,6 @@
 namespace qlui::testing {
 namespace {
 
-// The panel's own parameter names must index exactly like the plug-in's.
-static_assert(static_cast<int>(qlui::kImprint) == static_cast<int>(quillimore::kImprint));
-static_assert(static_cast<int>(qlui::kSource) == static_cast<int>(quillimore::kSource));
-static_assert(static_cast<int>(qlui::kInharm) == static_cast<int>(quillimore::kInharm));
-static_assert(static_cast<int>(qlui::kLfoAmt) == static_cast<int>(quillimore::kLfoAmt));
-static_assert(static_cast<int>(qlui::kQuality) == static_cast<int>(quillimore::kQuality));
-static_assert(static_cast<int>(qlui::kEngrave) == static_cast<int>(quillimore::kEngrave));
 
 TEST(PresetMenuRows, FactoryCategoriesListTheirRowsWithProgramNumbers) {
   struct Case { int category; size_t rows; float height; };
