@@ -82,6 +82,11 @@ vst::uint32 IPlugVST3::release() {
 vst::tresult IPlugVST3::initialize(vst::FUnknown* context) {
   if (initialized_) return vst::kResultOk;  // the controller facet's initialize lands here too
   initialized_ = true;
+  if (terminated_) {
+    // Initialised again after a terminate (hosts and validators cycle an instance): ticks resume.
+    terminated_ = false;
+    IdleService::instance().join(this);
+  }
   if (context) {
     void* obj = nullptr;
     if (context->queryInterface(vst::IHostApplication::iid.bytes, &obj) == vst::kResultOk && obj) {
@@ -109,8 +114,9 @@ vst::tresult IPlugVST3::initialize(vst::FUnknown* context) {
 }
 
 vst::tresult IPlugVST3::terminate() {
-  if (terminated_) return vst::kResultOk;
+  if (terminated_ || !initialized_) return vst::kResultOk;
   terminated_ = true;
+  initialized_ = false;
   // First step of teardown: no tick may run from here on.
   IdleService::instance().leave(this);
   if (contextTimer_) {
@@ -321,17 +327,19 @@ void IPlugVST3::handleEvents(vst::IEventList* events) {
     vst::Event e;
     if (events->getEvent(i, e) != vst::kResultOk || e.busIndex != 0) continue;
     IMidiMsg msg;
+    // Outside MIDI's channels and keys an event names no note we could play.
+    auto outside = [](int channel, int pitch) { return channel < 0 || channel > 15 || pitch < 0 || pitch > 127; };
     switch (e.type) {
       case vst::Event::kNoteOnEvent:
-        if (e.noteOn.pitch < 0 || e.noteOn.pitch > 127) continue;
+        if (outside(e.noteOn.channel, e.noteOn.pitch)) continue;
         msg = IMidiMsg::noteOn(e.noteOn.channel, e.noteOn.pitch, e.noteOn.velocity, e.sampleOffset);
         break;
       case vst::Event::kNoteOffEvent:
-        if (e.noteOff.pitch < 0 || e.noteOff.pitch > 127) continue;
+        if (outside(e.noteOff.channel, e.noteOff.pitch)) continue;
         msg = IMidiMsg::noteOff(e.noteOff.channel, e.noteOff.pitch, e.sampleOffset);
         break;
       case vst::Event::kPolyPressureEvent:
-        if (e.polyPressure.pitch < 0 || e.polyPressure.pitch > 127) continue;
+        if (outside(e.polyPressure.channel, e.polyPressure.pitch)) continue;
         msg = IMidiMsg::polyPressure(e.polyPressure.channel, e.polyPressure.pitch, e.polyPressure.pressure, e.sampleOffset);
         break;
       default:

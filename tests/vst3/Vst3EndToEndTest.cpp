@@ -207,6 +207,7 @@ TEST(Vst3Processing, OneTwoAndThreeBusesCarryEveryChannelIn32And64Bit) {
       ASSERT_TRUE(inst);
       ASSERT_TRUE(inst->useOutputBuses(buses));
       ASSERT_TRUE(inst->setup(48000, 256, use64));
+      EXPECT_EQ(report(*inst).r.resets, 1);  // set-up resets the plug-in
       ASSERT_TRUE(inst->start());
       long pos = 0;
       for (int block = 0; block < 3; ++block) {
@@ -218,6 +219,8 @@ TEST(Vst3Processing, OneTwoAndThreeBusesCarryEveryChannelIn32And64Bit) {
         pos += 256;
       }
       EXPECT_EQ(report(*inst).r.connectedMask, (1 << (2 * buses)) - 1);
+      inst->stop();
+      EXPECT_EQ(report(*inst).r.resets, 2);  // and so does stopping
     }
   }
 }
@@ -327,6 +330,7 @@ TEST(Vst3Midi, NoteEventsBecomeMidiMessagesWithRoundedVelocities) {
   inst->events().noteOn(3, 5, 61, 0.5f);     // 63.5 -> 64
   inst->events().noteOn(4, 0, 62, 1.5f);     // clamped
   inst->events().noteOn(5, 0, 200, 0.5f);    // not a MIDI note: dropped
+  inst->events().noteOn(5, 16, 60, 0.5f);    // not a MIDI channel: dropped
   inst->events().polyPressure(6, 2, 60, 0.25f);
   inst->events().noteOff(7, 5, 61);
   ASSERT_EQ(inst->process(128), vst::kResultOk);
@@ -633,6 +637,27 @@ TEST(Vst3View, WithoutAFrameRunLoopTheIdleWorkerDeliversEditorRequests) {
   view->release();  // without setFrame(nullptr): the view lets go of the frame itself
 }
 
+TEST(Vst3View, WholeSetChangesReachTheHostAsOneGroupOfClosedGestures) {
+  qhost::HostApplication app("Loop Host", true);
+  auto inst = makeInstance(&app);
+  ASSERT_TRUE(inst);
+  ASSERT_TRUE(inst->start());
+  vst::ParamID program = 0;
+  void* obj = nullptr;
+  ASSERT_EQ(inst->controller()->queryInterface(vst::IMidiMapping::iid.bytes, &obj), vst::kResultOk);
+  static_cast<vst::IMidiMapping*>(obj)->getMidiControllerAssignment(0, 0, vst::kCtrlProgramChange, program);
+  static_cast<vst::IMidiMapping*>(obj)->release();
+  inst->parameterChanges().add(program, 0, 1.0);  // program 127: the test instrument's trigger
+  ASSERT_EQ(inst->process(32), vst::kResultOk);
+  for (int i = 0; i < 2; ++i) {  // one tick queues, the next delivers
+    std::this_thread::sleep_for(25ms);
+    app.runLoop().fireTimers();
+  }
+  std::string kinds;
+  for (const auto& c : inst->handler().calls()) kinds += c.kind;
+  EXPECT_EQ(kinds, "gbpebpebpef");
+}
+
 // ---- Many instances ---------------------------------------------------------------------------------
 
 TEST(Vst3Instances, SixtyFourInstancesPlayAtOnceAndGoAwayCleanly) {
@@ -652,6 +677,22 @@ TEST(Vst3Instances, SixtyFourInstancesPlayAtOnceAndGoAwayCleanly) {
   }
   all.clear();
   EXPECT_EQ(app.refCount(), 1);  // every context reference was handed back
+}
+
+TEST(Vst3Instances, TerminateThenInitializeAgainResumesTheInstance) {
+  qhost::HostApplication app("Loop Host", true);
+  auto inst = makeInstance(&app);
+  ASSERT_TRUE(inst);
+  EXPECT_EQ(inst->component()->terminate(), vst::kResultOk);
+  EXPECT_EQ(inst->controller()->terminate(), vst::kResultOk);  // the facet's terminate is the same, harmless
+  EXPECT_EQ(app.runLoop().timerCount(), 0);
+  ASSERT_EQ(inst->component()->initialize(&app), vst::kResultOk);
+  EXPECT_EQ(app.runLoop().timerCount(), 1);
+  const int before = report(*inst).r.idleTicks;
+  std::this_thread::sleep_for(25ms);
+  app.runLoop().fireTimers();
+  EXPECT_EQ(report(*inst).r.idleTicks, before + 1);
+  EXPECT_EQ(report(*inst).r.paramChanges[0][0], 2);  // each initialize resets the parameters
 }
 
 TEST(Vst3Instances, ReleaseWithoutTerminateIsSafe) {
