@@ -191,21 +191,66 @@ void QuillimoreEngine::setBareEnabled(bool on) noexcept
 }
 
 // Renders every active voice of a bank in chunks that end on the voice's own 512-sample grid,
-// then frees released voices that have been silent for more than 0.25 s.
+// then frees released voices that have been silent for more than 0.25 s. Works in slices of
+// 512 samples: first everything before the filter, voice by voice; then the ladders, up to four
+// voices side by side; then the outputs, added in voice order as a voice-by-voice render would.
 void QuillimoreEngine::renderBank(Voice* bank, double* out, double* out2, int n) noexcept
 {
-    const int silentLimit = static_cast<int>(0.25 * sampleRate);
-    for (int i = 0; i < kMaxVoices; ++i) {
-        Voice& v = bank[i];
-        if (!v.active) continue;
-        int offset = 0;
-        while (offset < n) {
-            const int chunk = std::min(n - offset, kVoiceBlock - v.blockPos);
-            if (v.blockPos == 0) v.blockUpdate();
-            v.renderChunk(out + offset, chunk, out2 != nullptr ? out2 + offset : nullptr);
-            v.blockPos = (v.blockPos + chunk) % kVoiceBlock;
-            offset += chunk;
+    int active[kMaxVoices];
+    int activeCount = 0;
+    for (int i = 0; i < kMaxVoices; ++i)
+        if (bank[i].active) active[activeCount++] = i;
+
+    for (int start = 0; start < n; start += kVoiceBlock) {
+        const int len = std::min(kVoiceBlock, n - start);
+        for (int a = 0; a < activeCount; ++a) {
+            const int i = active[a];
+            Voice& v = bank[i];
+            for (int offset = 0; offset < len;) {
+                const int chunk = std::min(len - offset, kVoiceBlock - v.blockPos);
+                if (v.blockPos == 0) v.blockUpdate();
+                v.renderFilterInput(chunk, sliceU[i] + offset, sliceFc[i] + offset, sliceRes[i] + offset);
+                v.blockPos = (v.blockPos + chunk) % kVoiceBlock;
+                offset += chunk;
+                // A chunk ends on the voice's grid or at the end of this call, not at a slice.
+                if (v.blockPos == 0 || start + offset == n) v.finishChunk();
+            }
         }
+
+        // Group voices with the same oversampling (the same number of ladder sub-steps).
+        bool done[kMaxVoices] = {};
+        for (int a = 0; a < activeCount; ++a) {
+            if (done[a]) continue;
+            Voice* lanes[Voice::kLadderLanes];
+            const double* u[Voice::kLadderLanes];
+            const double* fc[Voice::kLadderLanes];
+            const double* res[Voice::kLadderLanes];
+            double* g[Voice::kLadderLanes];
+            int count = 0;
+            const int steps = std::max(bank[active[a]].params.oversampling, 1);
+            for (int b = a; b < activeCount && count < Voice::kLadderLanes; ++b) {
+                const int i = active[b];
+                if (done[b] || std::max(bank[i].params.oversampling, 1) != steps) continue;
+                done[b] = true;
+                lanes[count] = &bank[i];
+                u[count] = sliceU[i];
+                fc[count] = sliceFc[i];
+                res[count] = sliceRes[i];
+                g[count] = sliceG[i];
+                ++count;
+            }
+            Voice::runLadders(lanes, count, len, u, fc, res, g);
+        }
+
+        for (int a = 0; a < activeCount; ++a) {
+            const int i = active[a];
+            bank[i].mixFilterOutput(len, sliceG[i], out + start, out2 != nullptr ? out2 + start : nullptr);
+        }
+    }
+
+    const int silentLimit = static_cast<int>(0.25 * sampleRate);
+    for (int a = 0; a < activeCount; ++a) {
+        Voice& v = bank[active[a]];
         if (!v.held && v.silentSamples > silentLimit) v.active = false;
     }
 }

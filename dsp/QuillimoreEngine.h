@@ -46,6 +46,13 @@ public:
     StereoDelay bareOwnDelay;     // bare bank at its own gain
     SchroederVerb bareOwnVerb;
 
+    // [audio-thread] Per-voice scratch of one 512-sample slice: filter input, cutoff,
+    // resonance and filter output. Reused by both banks.
+    alignas(64) double sliceU[kMaxVoices][kVoiceBlock]{};
+    alignas(64) double sliceFc[kMaxVoices][kVoiceBlock]{};
+    alignas(64) double sliceRes[kMaxVoices][kVoiceBlock]{};
+    alignas(64) double sliceG[kMaxVoices][kVoiceBlock]{};
+
     // [main-thread] Idle voices with default parameters, empty lines.
     QuillimoreEngine() = default;
 

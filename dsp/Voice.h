@@ -89,6 +89,8 @@ struct Voice {
     double resonanceDampCoef = 1.0;
     double couplingDamp = 1.0;
     double couplingDampCoef = 1.0;
+    double chunkEnergy = 0.0;  // sum of squared bank outputs of the open chunk
+    int32_t chunkSamples = 0;  // samples of the open chunk
 
     // [audio-thread, no allocation] Starts (or restarts in place) the note. `ratios` is the body
     // extended to kModeCount; `trace` holds traceCount memory values (nullptr with 0 is none);
@@ -111,9 +113,32 @@ struct Voice {
     // [audio-thread] One exciter sample with its envelope; does not advance age.
     double exciterSample() noexcept;
 
+    // renderChunk in three stages, so the engine can run several voices' ladders side by side:
+    // the ladder is a long serial chain per voice, and interleaving independent voices lets the
+    // CPU overlap them. Each stage does exactly what renderChunk does, sample for sample.
+
+    // [audio-thread] Everything before the filter for n (<= the rest of the block) samples:
+    // the filter input u, the cutoff fc and the effective resonance res of every sample. A
+    // chunk may be rendered in several pieces; finishChunk() closes it.
+    void renderFilterInput(int n, double* u, double* fc, double* res) noexcept;
+
+    // [audio-thread] Updates the level follower `energy` from the chunk just rendered. The
+    // follower moves once per chunk whatever its length, so the chunk must be the one the
+    // 512-sample grid and the engine's call define, not a piece of it.
+    void finishChunk() noexcept;
+
+    // [audio-thread] The ladder filters of `lanes` voices (1..kLadderLanes) with the same
+    // oversampling, over n samples; out[l][i] receives the filter output G of voice l.
+    static void runLadders(Voice* const* voices, int lanes, int n, const double* const* u,
+                           const double* const* fc, const double* const* res, double* const* out) noexcept;
+
+    // [audio-thread] Adds velGain x G into out (and the twin rendering into out2), counts silence.
+    void mixFilterOutput(int n, const double* g, double* out, double* out2) noexcept;
+
+    static constexpr int kLadderLanes = 4;
+
 private:
     double loudnessScale(double f0, double qb) const noexcept;
-    double ladderSample(double u, double fc) noexcept;
 };
 
 } // namespace quillimore::dsp

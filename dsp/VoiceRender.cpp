@@ -77,43 +77,82 @@ void Voice::noteOff(double rate) noexcept
     couplingDampCoef = std::exp(-std::max(rate, 30.0) / sampleRate);
 }
 
+namespace {
+
 // Zero-delay-feedback four-pole low-pass with a saturating input, oversampled by linear
-// interpolation of the input across the sample and averaging of the sub-steps.
-double Voice::ladderSample(double u, double fc) noexcept
+// interpolation of the input across the sample and averaging of the sub-steps. L voices run in
+// lock-step; each lane's arithmetic is exactly the single-voice sequence.
+template <int L>
+void ladderLanes(Voice* const* v, int n, const double* const* uIn, const double* const* fcIn,
+                 const double* const* resIn, double* const* out) noexcept
 {
-    const int steps = 2 * std::max(params.oversampling, 1);
-    double res = params.resonance;
-    if (!held) res = std::min(res, 0.95 + (res - 0.95) * resonanceDamp);
-    // Negative or NaN cutoffs (bad input) close the filter instead of making it unstable.
-    const double f = std::max(0.0, std::min(fc, 0.45 * sampleRate));
-    const double w = std::tan(std::numbers::pi * f / (sampleRate * steps));
-    const double g = w / (1.0 + w);
-    const double k = 4.0 * res;
-    const double gain = (1.0 + 2.0 * res) * (1.0 + 2.0 * params.inharm) * params.drive;
-    const double g4 = g * g * g * g;
+    const int steps = 2 * std::max(v[0]->params.oversampling, 1);
     const double inv = 1.0 / steps;
-    double sum = 0.0;
-    for (int t = 1; t <= steps; ++t) {
-        const double frac = t * inv;
-        const double in = (1.0 - frac) * prevFilterIn + frac * u;
-        const double s = (((ladder[0] * g + ladder[1]) * g + ladder[2]) * g + ladder[3]) / (1.0 + w);
-        double q = std::tanh((gain * in - k * s) / (1.0 + k * g4));
-        for (double& stage : ladder) {
-            const double v = (q - stage) * g;
-            const double out = stage + v;
-            stage = out + v;
-            q = out;
-        }
-        sum += q;
+    double st[L][4];
+    double prev[L], rate[L], drive[L];
+    for (int l = 0; l < L; ++l) {
+        for (int s = 0; s < 4; ++s) st[l][s] = v[l]->ladder[s];
+        prev[l] = v[l]->prevFilterIn;
+        rate[l] = v[l]->sampleRate;
+        drive[l] = (1.0 + 2.0 * v[l]->params.inharm) * v[l]->params.drive;
     }
-    prevFilterIn = u;
-    return sum * inv;
+    for (int i = 0; i < n; ++i) {
+        double u[L], w[L], g[L], k[L], gain[L], g4[L], sum[L];
+        for (int l = 0; l < L; ++l) {
+            u[l] = uIn[l][i];
+            const double res = resIn[l][i];
+            // Negative or NaN cutoffs (bad input) close the filter instead of making it unstable.
+            const double f = std::max(0.0, std::min(fcIn[l][i], 0.45 * rate[l]));
+            w[l] = std::tan(std::numbers::pi * f / (rate[l] * steps));
+            g[l] = w[l] / (1.0 + w[l]);
+            k[l] = 4.0 * res;
+            gain[l] = (1.0 + 2.0 * res) * drive[l];
+            g4[l] = g[l] * g[l] * g[l] * g[l];
+            sum[l] = 0.0;
+        }
+        for (int t = 1; t <= steps; ++t) {
+            const double frac = t * inv;
+            for (int l = 0; l < L; ++l) {
+                const double in = (1.0 - frac) * prev[l] + frac * u[l];
+                const double s = (((st[l][0] * g[l] + st[l][1]) * g[l] + st[l][2]) * g[l] + st[l][3]) / (1.0 + w[l]);
+                double q = std::tanh((gain[l] * in - k[l] * s) / (1.0 + k[l] * g4[l]));
+                for (int s4 = 0; s4 < 4; ++s4) {
+                    const double dv = (q - st[l][s4]) * g[l];
+                    const double o = st[l][s4] + dv;
+                    st[l][s4] = o + dv;
+                    q = o;
+                }
+                sum[l] += q;
+            }
+        }
+        for (int l = 0; l < L; ++l) {
+            prev[l] = u[l];
+            out[l][i] = sum[l] * inv;
+        }
+    }
+    for (int l = 0; l < L; ++l) {
+        for (int s = 0; s < 4; ++s) v[l]->ladder[s] = st[l][s];
+        v[l]->prevFilterIn = prev[l];
+    }
 }
 
-void Voice::renderChunk(double* out, int n, double* out2) noexcept
+} // namespace
+
+void Voice::runLadders(Voice* const* voices, int lanes, int n, const double* const* u, const double* const* fc,
+                       const double* const* res, double* const* out) noexcept
+{
+    switch (lanes) {
+    case 1: ladderLanes<1>(voices, n, u, fc, res, out); break;
+    case 2: ladderLanes<2>(voices, n, u, fc, res, out); break;
+    case 3: ladderLanes<3>(voices, n, u, fc, res, out); break;
+    case 4: ladderLanes<4>(voices, n, u, fc, res, out); break;
+    default: break;
+    }
+}
+
+void Voice::renderFilterInput(int n, double* uOut, double* fcOut, double* resOut) noexcept
 {
     if (n <= 0) return;
-    const double twin = bankNorm > 0.0 ? ownNorm / bankNorm : 1.0;
     const int mainPad = paddedCount(modeCount);
     int partnerPad[kMaxPartners] = {0, 0, 0};
     for (int j = 0; j < partnerCount; ++j) partnerPad[j] = paddedCount(partnerModeCount[j]);
@@ -180,33 +219,70 @@ void Voice::renderChunk(double* out, int n, double* out2) noexcept
             if (i0 < fadeLen) s *= static_cast<double>(i0) / fadeDen;
         }
 
+        double res = params.resonance;
         if (!held) {
             releaseEnv *= releaseMul;
             resonanceDamp *= resonanceDampCoef;
             couplingDamp = couplingDamp < 0.02 ? 0.0 : couplingDamp * couplingDampCoef;
             s *= releaseEnv;
+            // Only resonance above 0.95 is pulled down, towards 0.95.
+            res = std::min(res, 0.95 + (res - 0.95) * resonanceDamp);
         }
 
-        const double u = s * bankNorm;
+        uOut[i] = s * bankNorm;
         double fc = keyTrack * std::exp2(params.envAmt * std::exp(-3.2 * age));
         if (lfoOn)
             fc *= std::exp2((1.0 - std::cos(2.0 * std::numbers::pi * params.lfoRateHz * age)) * 0.5
                             * params.lfoAmt);
-        const double filtered = velGain * ladderSample(u, fc);
+        fcOut[i] = fc;
+        resOut[i] = res;
+        age += invRate;
+    }
 
+    chunkEnergy += energySum;
+    chunkSamples += n;
+}
+
+void Voice::finishChunk() noexcept
+{
+    const double level = chunkSamples > 0 ? std::sqrt(chunkEnergy / chunkSamples) / kEnergyReference : 0.0;
+    energy += (level - energy) * (1.0 - std::exp(-static_cast<double>(kVoiceBlock) / (0.6 * sampleRate)));
+    chunkEnergy = 0.0;
+    chunkSamples = 0;
+}
+
+void Voice::mixFilterOutput(int n, const double* g, double* out, double* out2) noexcept
+{
+    const double twin = bankNorm > 0.0 ? ownNorm / bankNorm : 1.0;
+    for (int i = 0; i < n; ++i) {
+        const double filtered = velGain * g[i];
         out[i] += filtered;
         if (out2 != nullptr) out2[i] += twin * filtered;
-
         if (std::fabs(filtered) < 1e-5) {
             if (silentSamples < (1 << 30)) ++silentSamples;
         } else {
             silentSamples = 0;
         }
-        age += invRate;
     }
+}
 
-    const double level = std::sqrt(energySum / n) / kEnergyReference;
-    energy += (level - energy) * (1.0 - std::exp(-static_cast<double>(kVoiceBlock) / (0.6 * sampleRate)));
+void Voice::renderChunk(double* out, int n, double* out2) noexcept
+{
+    // Callers stay within one 512-sample block; longer requests are served in pieces.
+    alignas(64) double u[kVoiceBlock], fc[kVoiceBlock], res[kVoiceBlock], g[kVoiceBlock];
+    for (int done = 0; done < n;) {
+        const int len = std::min(n - done, kVoiceBlock);
+        renderFilterInput(len, u, fc, res);
+        Voice* self = this;
+        const double* up = u;
+        const double* fp = fc;
+        const double* rp = res;
+        double* gp = g;
+        runLadders(&self, 1, len, &up, &fp, &rp, &gp);
+        mixFilterOutput(len, g, out + done, out2 != nullptr ? out2 + done : nullptr);
+        done += len;
+    }
+    finishChunk();
 }
 
 } // namespace quillimore::dsp

@@ -320,3 +320,40 @@ TEST(BareBank, NoteOffReleasesTheTwinWhateverItsState)
     e->noteOff(60, 0.0);
     EXPECT_FALSE(e->bareVoices[0].held);
 }
+
+TEST(EngineRender, MatchesVoiceByVoiceRenderingExactly)
+{
+    // The engine runs several voices' filters side by side; the result must be the very samples
+    // each voice renders on its own, added in voice order.
+    auto e = preparedEngine();
+    setTrace(*e, {{2, 2.0}, {5, 1.0}}, 1);
+    const int quality[] = {1, 4, 8, 8, 1, 8};
+    for (int i = 0; i < 6; ++i) {
+        VoiceParams p = paramsFor(i % kBodyCount, i % 6);
+        p.oversampling = quality[i];
+        e->noteOn(48 + 5 * i, 60 + 10 * i, p, 16);
+    }
+    Voice copies[kMaxVoices];
+    for (int i = 0; i < kMaxVoices; ++i) copies[i] = e->voices[i];
+
+    const int frames = 1500;
+    const Render r = render(*e, frames, 700);
+    std::vector<double> reference(static_cast<std::size_t>(frames), 0.0);
+    for (int i = 0; i < kMaxVoices; ++i) {
+        if (!copies[i].active) continue;
+        Voice& v = copies[i];
+        std::vector<double> own(static_cast<std::size_t>(frames), 0.0);
+        for (int off = 0; off < frames;) {
+            // Chunks end on the voice's grid and at the end of each 700-frame engine call.
+            const int callEnd = std::min(frames, (off / 700 + 1) * 700);
+            const int chunk = std::min(callEnd - off, kVoiceBlock - v.blockPos);
+            if (v.blockPos == 0) v.blockUpdate();
+            v.renderChunk(own.data() + off, chunk, nullptr);
+            v.blockPos = (v.blockPos + chunk) % kVoiceBlock;
+            off += chunk;
+        }
+        for (int s = 0; s < frames; ++s) reference[static_cast<std::size_t>(s)] += own[static_cast<std::size_t>(s)];
+    }
+    // Voices were added one after the other into a zeroed buffer, as the engine adds them.
+    for (int s = 0; s < frames; ++s) EXPECT_EQ(r.l[static_cast<std::size_t>(s)], reference[static_cast<std::size_t>(s)]) << s;
+}
