@@ -170,7 +170,8 @@ bool MachineMemory::openLocked(uint64_t now)
                     }
                 }
             }
-            if (attempt == kLockAttempts) {
+            // A creator known to be dead will not finish: no need to wait the whole while.
+            if (attempt == kLockAttempts || creatorKnownDead()) {
                 built = judgeUnfinished() ? Built::Replace : Built::Fail;
                 break;
             }
@@ -192,6 +193,15 @@ bool MachineMemory::openLocked(uint64_t now)
         break;
     }
     return claimSlot(now);
+}
+
+bool MachineMemory::creatorKnownDead() const
+{
+    MachineRegion* r = region();
+    if (r == nullptr || mappedSize_ < kHeaderBytes)
+        return false;
+    const uint64_t creator = sharedLoad(r->creator, std::memory_order_acquire);
+    return creator != 0 && !platform::processTagAlive(creator);
 }
 
 bool MachineMemory::judgeUnfinished()
@@ -222,12 +232,26 @@ bool MachineMemory::createRegion(uint64_t now)
     } catch (const bip::interprocess_exception&) {
         return false; // as a rule: it exists already
     }
+    // From here on the object is ours and nobody can use it before `ready`: when building it
+    // fails, it is removed again rather than left for every opener to wait on.
     try {
         mapping_->object.truncate(static_cast<bip::offset_t>(kRegionSize));
         mapping_->view = bip::mapped_region(mapping_->object, bip::read_write);
+        buildRegion(now);
     } catch (const bip::interprocess_exception&) {
-        return false; // the opener's path judges the object left behind
+        bail();
+        removeRegion();
+        return false; // the opener's path finds whatever stands under the name now
+    } catch (...) {
+        bail();
+        removeRegion();
+        throw;
     }
+    return true;
+}
+
+void MachineMemory::buildRegion(uint64_t now)
+{
     mappedSize_ = mapping_->view.get_size();
     auto* r = static_cast<MachineRegion*>(mapping_->view.get_address());
     region_.store(r, std::memory_order_release);
@@ -245,7 +269,6 @@ bool MachineMemory::createRegion(uint64_t now)
     r->memory.store(firstMemory(now));
     sharedStore(r->revision, uint64_t{1});
     sharedStore(r->ready, kRegionMagic, std::memory_order_release);
-    return true;
 }
 
 MemoryState MachineMemory::firstMemory(uint64_t now)

@@ -145,6 +145,8 @@ private:
     bool withMachineCall(uint64_t now, void (*fn)(void*, MemoryState&), void* ctx);
     bool openLocked(uint64_t now);
     bool createRegion(uint64_t now);
+    void buildRegion(uint64_t now);
+    bool creatorKnownDead() const;
     bool judgeUnfinished();
     bool claimSlot(uint64_t now);
     MemoryState firstMemory(uint64_t now);
