@@ -1,7 +1,11 @@
 // Tests of the "presets.txt" line format: the parse rules, the writer and locale independence.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -174,26 +178,60 @@ TEST(PresetLibraryWrite, NonFiniteValueIsWrittenAsZeroSoTheLineStaysReadable) {
   EXPECT_EQ(back[0].character[0], 0.0);
 }
 
-TEST(PresetLibraryLocale, CommaDecimalLocaleChangesNeitherWritingNorReading) {
-  const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "pt_BR.UTF-8", "it_IT.UTF-8"};
-  const std::string saved = std::setlocale(LC_ALL, nullptr);
-  const char* chosen = nullptr;
-  for (const char* c : candidates) {
-    if (std::setlocale(LC_ALL, c)) {
-      chosen = c;
-      break;
+namespace {
+
+// Switches the process to a comma-decimal locale, as some hosts do, and back when destroyed.
+// When none is installed, one is compiled into a temporary folder (needs localedef and the
+// locale sources of the "locales" package).
+class CommaLocale {
+ public:
+  CommaLocale() : saved_(std::setlocale(LC_ALL, nullptr)) {
+    for (const char* c : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+      if (std::setlocale(LC_ALL, c) && isComma()) return;
+    }
+    std::string dir = (std::filesystem::temp_directory_path() / "quillimore-locale-XXXXXX").string();
+    if (!::mkdtemp(dir.data())) return;
+    dir_ = dir;
+    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return;
+    ::setenv("LOCPATH", dir.c_str(), 1);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") || !isComma()) std::setlocale(LC_ALL, saved_.c_str());
+  }
+  ~CommaLocale() {
+    std::setlocale(LC_ALL, saved_.c_str());
+    ::unsetenv("LOCPATH");
+    if (!dir_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(dir_, ec);
     }
   }
-  if (!chosen) GTEST_SKIP() << "no comma-decimal locale installed";
+  static bool isComma() {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.1f", 1.5);
+    return std::string(buf) == "1,5";
+  }
+
+ private:
+  std::string saved_;
+  std::string dir_;
+};
+
+}  // namespace
+
+TEST(PresetLibraryLocale, CommaDecimalLocaleChangesNeitherWritingNorReading) {
   UserPreset p;
   p.name = "loc";
   p.values[0] = 62.5;
   p.has.fill(true);
-  const std::string line = formatLibraryLine(p);
+  std::string line;
   std::vector<UserPreset> back;
-  parseLibraryText("p1 62.5 1.25\tL\n", back);
-  std::setlocale(LC_ALL, saved.c_str());
-  EXPECT_EQ(line.substr(0, 12), "p1 62.500000") << chosen;
+  {
+    CommaLocale comma;
+    if (!CommaLocale::isComma()) GTEST_SKIP() << "no comma-decimal locale available";
+    line = formatLibraryLine(p);
+    parseLibraryText("p1 62.5 1.25\tL\n", back);
+  }
+  EXPECT_EQ(line.substr(0, 12), "p1 62.500000");
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0].values[0], 62.5);
   EXPECT_EQ(back[0].values[1], 1.25);
