@@ -40,6 +40,12 @@ class IParam {
                int flags = 0, const char* group = "");
   void InitEnum(const char* name, int defaultValue, int nEnums, const char* label = "", int flags = 0,
                 const char* group = "", std::initializer_list<const char*> texts = {});
+  // The same with the value texts as trailing arguments: InitEnum("Q", 0, 3, "", 0, "", "x1", "x4", "x8").
+  template <class... More>
+  void InitEnum(const char* name, int defaultValue, int nEnums, const char* label, int flags, const char* group,
+                const char* firstText, More... moreTexts) {
+    InitEnum(name, defaultValue, nEnums, label, flags, group, {firstText, static_cast<const char*>(moreTexts)...});
+  }
   void InitBool(const char* name, bool defaultValue, const char* label = "", int flags = 0,
                 const char* group = "", const char* offText = "off", const char* onText = "on");
 

@@ -165,4 +165,8 @@ class PluginBase : public IdleClient {
   std::string trackName_;
 };
 
+// The processor side has no class of its own here; plug-ins that name it for the default bus
+// names (IPlugProcessor::GetBusName) reach the base.
+using IPlugProcessor = PluginBase;
+
 }  // namespace iplug

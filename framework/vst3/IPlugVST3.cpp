@@ -321,17 +321,19 @@ void IPlugVST3::handleEvents(vst::IEventList* events) {
     vst::Event e;
     if (events->getEvent(i, e) != vst::kResultOk || e.busIndex != 0) continue;
     IMidiMsg msg;
+    // Outside MIDI's channels and keys an event names no note we could play.
+    auto outside = [](int channel, int pitch) { return channel < 0 || channel > 15 || pitch < 0 || pitch > 127; };
     switch (e.type) {
       case vst::Event::kNoteOnEvent:
-        if (e.noteOn.pitch < 0 || e.noteOn.pitch > 127) continue;
+        if (outside(e.noteOn.channel, e.noteOn.pitch)) continue;
         msg = IMidiMsg::noteOn(e.noteOn.channel, e.noteOn.pitch, e.noteOn.velocity, e.sampleOffset);
         break;
       case vst::Event::kNoteOffEvent:
-        if (e.noteOff.pitch < 0 || e.noteOff.pitch > 127) continue;
+        if (outside(e.noteOff.channel, e.noteOff.pitch)) continue;
         msg = IMidiMsg::noteOff(e.noteOff.channel, e.noteOff.pitch, e.sampleOffset);
         break;
       case vst::Event::kPolyPressureEvent:
-        if (e.polyPressure.pitch < 0 || e.polyPressure.pitch > 127) continue;
+        if (outside(e.polyPressure.channel, e.polyPressure.pitch)) continue;
         msg = IMidiMsg::polyPressure(e.polyPressure.channel, e.polyPressure.pitch, e.polyPressure.pressure, e.sampleOffset);
         break;
       default:
@@ -432,6 +434,8 @@ vst::tresult IPlugVST3::setChannelContextInfos(vst::IAttributeList* list) {
 // ---- Controller side, view, editor requests --------------------------------------------------------
 
 void IPlugVST3::setComponentHandler(vst::IComponentHandler* handler) {
+  // The idle worker may be delivering editor requests through the old handler.
+  std::lock_guard<std::recursive_mutex> tick(tickLock());
   if (handler == handler_) return;
   if (handler2_) handler2_->release();
   if (handler_) handler_->release();
@@ -449,8 +453,10 @@ void IPlugVST3::setComponentHandler(vst::IComponentHandler* handler) {
 vst::IPlugView* IPlugVST3::createView(const char* name) {
   if (!HasUI() || !name || std::strcmp(name, vst::kEditorViewName) != 0) return nullptr;
   try {
-    view_ = new Vst3View(*this);
-    return view_;
+    auto* view = new Vst3View(*this);
+    std::lock_guard<std::recursive_mutex> tick(tickLock());
+    view_ = view;
+    return view;
   } catch (...) {
     return nullptr;
   }

@@ -2,6 +2,15 @@
 // facet sharing its identity and reference count) the edit controller, in simple mode.
 // A plug-in class derives from it and overrides the PluginBase hooks; it may also override
 // setState and setChannelContextInfos and call the versions here.
+//
+// A module is the plug-in class, one definition of iplug::vst3ClassInfo() (Vst3ClassInfo.h,
+// whose create function calls iplug::MakePlug<Class>) and quillimore_add_vst3_bundle() in CMake.
+//
+// Host-visible parameters: the plug-in's own (id = index), the bypass (kBypassParam), and 64
+// hidden MIDI parameters (sustain, all notes off, channel pressure and program change on each of
+// 16 channels) that arrive in ProcessMidiMsg as the MIDI messages they stand for.
+// Per block: parameter changes (last point of each queue, OnParamChange(kHost)), controller
+// messages and note events in order, then ProcessBlock in pieces of at most GetBlockSize().
 #pragma once
 
 #include <array>
@@ -14,7 +23,7 @@
 #include "abi/vst3/EditController.h"
 #include "abi/vst3/MidiMapping.h"
 #include "framework/PluginBase.h"
-#include "framework/vst3/BlockRenderer.h"
+#include "framework/BlockRenderer.h"
 
 namespace iplug {
 

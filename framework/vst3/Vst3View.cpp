@@ -18,7 +18,11 @@ Vst3View::Vst3View(IPlugVST3& owner) : owner_(owner) {
 Vst3View::~Vst3View() {
   if (attached_) removed();
   setFrame(nullptr);
-  owner_.viewGone(this);
+  {
+    // A tick on the idle worker may be delivering a resize to this view right now.
+    std::lock_guard<std::recursive_mutex> tick(owner_.tickLock());
+    owner_.viewGone(this);
+  }
   owner_.release();
 }
 
@@ -103,7 +107,10 @@ vst::tresult Vst3View::setFrame(vst::IPlugFrame* frame) {
     frameTimer_->release();
     frameTimer_ = nullptr;
   }
-  frame_ = frame;
+  {
+    std::lock_guard<std::recursive_mutex> tick(owner_.tickLock());
+    frame_ = frame;
+  }
   if (frame_) {
     frameTimer_ = Vst3IdleTimer::create();
     if (frameTimer_->start(frame_) && attached_) {

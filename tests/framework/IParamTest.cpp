@@ -89,6 +89,13 @@ TEST(IParamInit, IntAndEnumAreSteppedWithTexts) {
   quality.GetDisplay(s);
   EXPECT_STREQ(s.Get(), "x8");
   EXPECT_EQ(quality.StringToValue("x4"), 1.);
+
+  IParam exciter;
+  exciter.InitEnum("Exciter", 2, 6, "", 0, "", "Breath", "Mallet", "Bow", "Grain", "Saw", "Square");
+  EXPECT_EQ(exciter.NDisplayTexts(), 6);
+  exciter.GetDisplay(s);
+  EXPECT_STREQ(s.Get(), "Bow");
+  EXPECT_EQ(exciter.GetDefault(true), 0.4);
 }
 
 TEST(IParamDisplay, PrecisionFollowsTheStep) {

@@ -100,6 +100,8 @@ TEST(PluginBaseProcessor, BusNamesChannelsAndHost) {
   EXPECT_STREQ(s.Get(), "Output");
   p.GetBusName(kOutput, 2, 3, s);
   EXPECT_STREQ(s.Get(), "Output 3");
+  p.IPlugProcessor::GetBusName(kInput, 0, 1, s);
+  EXPECT_STREQ(s.Get(), "Input");
   EXPECT_EQ(p.MaxNChannels(kOutput), 6);
   EXPECT_EQ(p.MaxNBuses(kOutput), 3);
   EXPECT_TRUE(p.IsInstrument());

@@ -8,15 +8,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#ifndef RTGUARD_DISABLED
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-}
-
 namespace {
 
 thread_local int tCounting = 0;
@@ -34,8 +25,17 @@ const bool kResolved = realLock() != nullptr;
 
 }  // namespace
 
+// Sanitizer builds own malloc; there the hooks stay out and the real-time tests skip.
+#ifndef RTGUARD_DISABLED
+
 extern "C" {
 
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+
+// Exported, so calls made inside loaded modules land here too.
 __attribute__((visibility("default"))) void* malloc(size_t n) {
   if (tCounting) ++tAllocations;
   return __libc_malloc(n);
@@ -75,8 +75,8 @@ Counts Scope::counts() const { return {tAllocations - start_.allocations, tLocks
 
 bool hooksWork() {
 #ifdef RTGUARD_DISABLED
-  return false;  // sanitizer builds own malloc
-#endif
+  return false;
+#else
   if (!kResolved) return false;
   Scope s;
   void* volatile p = std::malloc(16);
@@ -85,6 +85,7 @@ bool hooksWork() {
   m.lock();
   m.unlock();
   return s.counts().allocations >= 1 && s.counts().locks >= 1;
+#endif
 }
 
 }  // namespace rtguard

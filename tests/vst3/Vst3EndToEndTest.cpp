@@ -25,6 +25,16 @@ namespace {
 
 constexpr vst::ParamID kBypass = 65536;
 
+// Waits (up to a generous limit, machines are busy) until the instance reports `ticks` idle ticks.
+bool waitForTicks(qhost::Vst3Instance& inst, int ticks) {
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (report(inst).r.idleTicks < ticks) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
@@ -101,8 +111,7 @@ TEST(Vst3Scan, ModuleEntryAndExitNest) {
   qhost::HostApplication app;
   auto inst = makeInstance(&app);
   ASSERT_TRUE(inst);
-  std::this_thread::sleep_for(80ms);
-  EXPECT_GT(report(*inst).r.idleTicks, 0);  // the idle worker still runs
+  EXPECT_TRUE(waitForTicks(*inst, 1));  // the idle worker still runs
   dlclose(h);
 }
 
@@ -114,6 +123,28 @@ TEST(Vst3Scan, FailingConstructorIsReportedNotThrown) {
   EXPECT_NE(r, vst::kResultOk);
   EXPECT_EQ(obj, nullptr);
   EXPECT_NE(module().factory()->createInstance("not a class id....", vst::IComponent::iid.bytes, &obj), vst::kResultOk);
+}
+
+TEST(Vst3Scan, TwoModulesInOneProcessKeepTheirOwnServicesAndUnloadCompletely) {
+  qhost::HostApplication app;
+  auto inA = makeInstance(&app);
+  ASSERT_TRUE(inA);
+  std::string error;
+  auto copy = qhost::Vst3Module::load(TEST_SYNTH_COPY_BUNDLE, error);
+  ASSERT_TRUE(copy) << error;
+  EXPECT_NE(copy->handle(), module().handle());
+  EXPECT_NE(copy->factory(), module().factory());
+  {
+    auto inB = qhost::Vst3Instance::create(*copy, 0, error);
+    ASSERT_TRUE(inB) << error;
+    ASSERT_TRUE(inB->initialize(&app));
+    EXPECT_TRUE(waitForTicks(*inB, 1));
+  }
+  const std::string path = copy->libraryPath();
+  copy.reset();  // ModuleExit stops the copy's idle worker; dlclose must really unload it
+  EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  const int before = report(*inA).r.idleTicks;
+  EXPECT_TRUE(waitForTicks(*inA, before + 2));  // our module's worker is untouched
 }
 
 // ---- Buses ------------------------------------------------------------------------------------
@@ -176,6 +207,7 @@ TEST(Vst3Processing, OneTwoAndThreeBusesCarryEveryChannelIn32And64Bit) {
       ASSERT_TRUE(inst);
       ASSERT_TRUE(inst->useOutputBuses(buses));
       ASSERT_TRUE(inst->setup(48000, 256, use64));
+      EXPECT_EQ(report(*inst).r.resets, 1);  // set-up resets the plug-in
       ASSERT_TRUE(inst->start());
       long pos = 0;
       for (int block = 0; block < 3; ++block) {
@@ -187,6 +219,8 @@ TEST(Vst3Processing, OneTwoAndThreeBusesCarryEveryChannelIn32And64Bit) {
         pos += 256;
       }
       EXPECT_EQ(report(*inst).r.connectedMask, (1 << (2 * buses)) - 1);
+      inst->stop();
+      EXPECT_EQ(report(*inst).r.resets, 2);  // and so does stopping
     }
   }
 }
@@ -296,6 +330,7 @@ TEST(Vst3Midi, NoteEventsBecomeMidiMessagesWithRoundedVelocities) {
   inst->events().noteOn(3, 5, 61, 0.5f);     // 63.5 -> 64
   inst->events().noteOn(4, 0, 62, 1.5f);     // clamped
   inst->events().noteOn(5, 0, 200, 0.5f);    // not a MIDI note: dropped
+  inst->events().noteOn(5, 16, 60, 0.5f);    // not a MIDI channel: dropped
   inst->events().polyPressure(6, 2, 60, 0.25f);
   inst->events().noteOff(7, 5, 61);
   ASSERT_EQ(inst->process(128), vst::kResultOk);
@@ -504,8 +539,8 @@ TEST(Vst3Idle, WithoutAHostRunLoopTheModuleWorkerTicks) {
   qhost::HostApplication app("Plain Host", false);
   auto inst = makeInstance(&app);
   ASSERT_TRUE(inst);
-  std::this_thread::sleep_for(150ms);
-  EXPECT_GE(report(*inst).r.idleTicks, 3);
+  EXPECT_TRUE(waitForTicks(*inst, 3));
+  EXPECT_EQ(app.refCount(), 1);  // no run loop was found, nothing kept
 }
 
 TEST(Vst3Idle, RunLoopFromInitializeContextTakesOver) {
@@ -583,6 +618,44 @@ TEST(Vst3View, AttachDeliversEditorRequestsFromTheMainThreadAndNegotiatesSize) {
   view->setFrame(nullptr);
   EXPECT_EQ(frame.runLoop().timerCount(), 0);
   view->release();
+}
+
+TEST(Vst3View, WithoutAFrameRunLoopTheIdleWorkerDeliversEditorRequests) {
+  qhost::HostApplication app;
+  auto inst = makeInstance(&app);
+  ASSERT_TRUE(inst);
+  vst::IPlugView* view = inst->controller()->createView("editor");
+  ASSERT_NE(view, nullptr);
+  qhost::PlugFrame frame(false);
+  view->setFrame(&frame);
+  ASSERT_EQ(view->attached(nullptr, "X11EmbedWindowID"), vst::kResultOk);
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (inst->handler().calls().size() < 3 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(inst->handler().calls().size(), 3u);
+  view->removed();  // waits for the worker's tick, which delivered the resize with the gesture
+  EXPECT_EQ(frame.resizes.size(), 1u);
+  view->release();  // without setFrame(nullptr): the view lets go of the frame itself
+}
+
+TEST(Vst3View, WholeSetChangesReachTheHostAsOneGroupOfClosedGestures) {
+  qhost::HostApplication app("Loop Host", true);
+  auto inst = makeInstance(&app);
+  ASSERT_TRUE(inst);
+  ASSERT_TRUE(inst->start());
+  vst::ParamID program = 0;
+  void* obj = nullptr;
+  ASSERT_EQ(inst->controller()->queryInterface(vst::IMidiMapping::iid.bytes, &obj), vst::kResultOk);
+  static_cast<vst::IMidiMapping*>(obj)->getMidiControllerAssignment(0, 0, vst::kCtrlProgramChange, program);
+  static_cast<vst::IMidiMapping*>(obj)->release();
+  inst->parameterChanges().add(program, 0, 1.0);  // program 127: the test instrument's trigger
+  ASSERT_EQ(inst->process(32), vst::kResultOk);
+  for (int i = 0; i < 2; ++i) {  // one tick queues, the next delivers
+    std::this_thread::sleep_for(25ms);
+    app.runLoop().fireTimers();
+  }
+  std::string kinds;
+  for (const auto& c : inst->handler().calls()) kinds += c.kind;
+  EXPECT_EQ(kinds, "gbpebpebpef");
 }
 
 // ---- Many instances ---------------------------------------------------------------------------------

@@ -48,7 +48,11 @@ void TestSynth::OnParamChange(int idx, iplug::EParamSource source, int) {
   if (idx >= 0 && idx < 3 && source >= 0 && source < 4) paramChanges_[static_cast<size_t>(idx)][static_cast<size_t>(source)].fetch_add(1);
 }
 
-void TestSynth::OnIdle() { idleTicks_.fetch_add(1); }
+void TestSynth::OnIdle() {
+  idleTicks_.fetch_add(1);
+  // Like a preset recall the editor asked for: tell the host every value, off the audio thread.
+  if (dirtyRequested_.exchange(false)) DirtyParametersFromUI();
+}
 
 void TestSynth::ProcessBlock(iplug::sample**, iplug::sample** outputs, int nFrames) {
   if (nFrames > maxFrames_.load()) maxFrames_.store(nFrames);
@@ -62,6 +66,7 @@ void TestSynth::ProcessBlock(iplug::sample**, iplug::sample** outputs, int nFram
 }
 
 void TestSynth::ProcessMidiMsg(const iplug::IMidiMsg& msg) {
+  if (msg.mStatus == 0xC0 && msg.mData1 == 127) dirtyRequested_.store(true);
   const int32_t n = midiCount_.load(std::memory_order_relaxed);
   if (n < kMidiLog) midi_[static_cast<size_t>(n)] = {msg.mStatus, msg.mData1, msg.mData2};
   midiCount_.store(n + 1, std::memory_order_release);

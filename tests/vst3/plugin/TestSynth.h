@@ -59,5 +59,6 @@ class TestSynth final : public iplug::IPlugVST3 {
   std::atomic<int32_t> idleTicks_{0};
   std::atomic<int32_t> connectedMask_{0};
   std::atomic<int32_t> windowOpen_{0};
+  std::atomic<bool> dirtyRequested_{false};  // program change 127 on channel 1 asks for it
   std::array<std::array<std::atomic<int32_t>, 4>, 3> paramChanges_{};
 };

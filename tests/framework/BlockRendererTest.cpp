@@ -1,5 +1,5 @@
 // BlockRenderer: splitting, in-place 64-bit rendering, float copy-out, unconnected channels.
-#include "framework/vst3/BlockRenderer.h"
+#include "framework/BlockRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +63,9 @@ TEST(BlockRenderer, FloatOutputIsCopiedOnlyToConnectedChannels) {
 }
 
 TEST(BlockRenderer, FailedPrepareKeepsTheOldScratch) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers abort on impossible allocations instead of throwing";
+#endif
   BlockRenderer r;
   r.prepare(0, 4, 256);
   EXPECT_THROW(r.prepare(0, 1 << 30, BlockRenderer::kMaxBlock), std::bad_alloc);

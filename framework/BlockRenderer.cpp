@@ -1,5 +1,5 @@
 // BlockRenderer: scratch buffers, block splitting and the float copy-out.
-#include "framework/vst3/BlockRenderer.h"
+#include "framework/BlockRenderer.h"
 
 #include <algorithm>
 
