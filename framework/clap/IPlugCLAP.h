@@ -17,6 +17,21 @@ namespace iplug {
 // processing, reset, process, and params.flush while active. The idle tick always runs on the
 // main thread: from the host's timer, or from on_main_thread answering our pacing thread.
 // No exception crosses into the host: every entry point catches at its edge.
+//
+// A plug-in class derives from IPlugCLAP in its CLAP build (from IPlugVST3 in its VST3 build),
+// with the constructor (const InstanceInfo&) handing its Config on. The module entry builds it
+// through MakePlug and gives the host clapPlugin(). What the host sees:
+// - audio ports of the selected configuration of Config::channelIOStr (Main only at first;
+//   audio-ports-config lists every configuration, selectable while inactive); bus names from
+//   GetBusName; 64-bit preferred, 32-bit accepted;
+// - one note input taking MIDI and CLAP notes; note-on velocities rounded and kept in 1..127,
+//   a choke ends the note; every event acts at the block start, in list order;
+// - params in plain units, ids = indices, integers and enums stepped; value texts are the
+//   display text and the label; host values reach OnParamChange(idx, kHost);
+// - state: exactly the SerializeState chunk;
+// - gui: X11 embedded, sizes through ConstrainEditorResize, OpenWindow/CloseWindow;
+// - editor gestures leave in process or params.flush; editor resize requests and the idle tick
+//   run on the main thread (host timer, or callbacks our pacing thread asks for).
 class IPlugCLAP : public PluginBase {
  public:
   IPlugCLAP(const InstanceInfo& info, const Config& config);

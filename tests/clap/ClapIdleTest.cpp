@@ -49,6 +49,18 @@ TEST_F(ClapIdle, WithoutTimerSupportAPacingThreadAsksForCallbacks) {
   EXPECT_EQ(inst_->callbackRequests(), after) << "destroy stops the pacing thread";
 }
 
+TEST_F(ClapIdle, AHostWithNoWayBackToItsMainThreadGetsTheModuleWorker) {
+  host::ClapHostOptions none;
+  none.timerSupport = false;
+  none.requestCallback = false;
+  inst_ = makeInstance(none);
+  ASSERT_NE(inst_, nullptr);
+  std::this_thread::sleep_for(150ms);
+  const Probe p = readProbe(*inst_);
+  EXPECT_GE(p.idleTicks, 1u) << "the instrument's idle work still happens";
+  EXPECT_EQ(p.idleOffMain, p.idleTicks);
+}
+
 TEST_F(ClapIdle, OneTickServesEveryDueInstanceOfTheModule) {
   auto second = makeInstance();
   ASSERT_NE(second, nullptr);

@@ -60,6 +60,7 @@ std::unique_ptr<ClapInstance> ClapInstance::create(const clap_plugin_factory* fa
     s->callbackRequests_.fetch_add(1);
     s->callbackPending_.store(true);
   };
+  if (!inst->options_.requestCallback) h.request_callback = nullptr;
 
   inst->timerExt_.register_timer = [](const clap_host* host, std::uint32_t period,
                                       clap_id* id) {

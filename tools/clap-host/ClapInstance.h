@@ -21,6 +21,7 @@ struct ClapHostOptions {
   bool params = true;
   bool state = true;
   bool gui = true;
+  bool requestCallback = true;  // false: request_callback is null, as in a broken host
   bool use64 = true;  // hand the plug-in double buffers; float otherwise
 };
 
