@@ -15,6 +15,10 @@ namespace {
 
 std::atomic<void (*)()> gBeforeRename{nullptr};
 
+// Two instances in one process (two editor threads) can save the same file at once; a serial
+// keeps their temporaries apart, so neither truncates the other's half-written data.
+std::atomic<unsigned> gTemporarySerial{0};
+
 bool writeAll(int fd, const void* data, size_t size)
 {
     auto* p = static_cast<const char*>(data);
@@ -36,7 +40,8 @@ void setReplaceFileBeforeRenameHook(void (*hook)()) { gBeforeRename.store(hook);
 
 bool replaceFile(const std::string& path, const void* data, size_t size)
 {
-    const std::string temporary = path + ".tmp." + std::to_string(currentProcessId());
+    const std::string temporary = path + "." + std::to_string(gTemporarySerial.fetch_add(1)) +
+                                  ".tmp." + std::to_string(currentProcessId());
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;

@@ -8,8 +8,9 @@
 
 namespace quillimore::platform {
 
-// Writes size bytes to path. The temporary is path + ".tmp." + the process id (two processes
-// saving the same name write different temporaries; the later rename wins). The folder must
+// Writes size bytes to path. The temporary is path + "." + a serial + ".tmp." + the process id
+// (two processes, or two threads of one, saving the same name write different temporaries; the
+// later rename wins). The folder must
 // exist. False on any failure, and then path is untouched and no temporary is left.
 // [any-thread]
 bool replaceFile(const std::string& path, const void* data, size_t size);

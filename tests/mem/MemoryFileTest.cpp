@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -207,12 +208,17 @@ TEST(MemoryFileWrite, AFailedSaveLeavesTheOldFileAsItWasAndNoTemporary)
 {
     TempFolder tmp;
     writeBytes(tmp / "m.bin", fullImage());
-    qm::MemoryFileBodyV1 body{};
-    qf::MemoryCartV1 cart{};
-    // The temporary's name is taken by a folder: the write cannot start.
-    const std::string blocker = tmp / ("m.bin.tmp." + std::to_string(::getpid()));
-    ::mkdir(blocker.c_str(), 0755);
-    EXPECT_FALSE(qm::saveMemoryFile(tmp.path(), "m.bin", body, cart, 1, nullptr, nullptr));
+    // A file-size limit below a memory file's size makes the write fail half-way, as a full
+    // disk would.
+    const int result = quillimore::testing::runInChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        qm::MemoryFileBodyV1 body{};
+        qf::MemoryCartV1 cart{};
+        return qm::saveMemoryFile(tmp.path(), "m.bin", body, cart, 1, nullptr, nullptr) ? 1 : 0;
+    });
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(readBytes(tmp / "m.bin"), fullImage());
     EXPECT_EQ(quillimore::platform::listFiles(tmp.path()), std::vector<std::string>{"m.bin"});
 }

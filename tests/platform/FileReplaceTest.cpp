@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 namespace qp = quillimore::platform;
@@ -76,5 +77,30 @@ TEST(ReplaceFile, AProcessKilledBeforeTheRenameLeavesTheOldFileWhole)
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(contents(path), "old contents");
     // The dead process's complete temporary is left beside it, never in its place.
-    EXPECT_EQ(contents(path + ".tmp." + std::to_string(child)), "new");
+    const std::string suffix = ".tmp." + std::to_string(child);
+    std::string left;
+    for (const auto& name : qp::listFiles(tmp.path()))
+        if (name.size() > suffix.size() && name.ends_with(suffix))
+            left = name;
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(contents(tmp / left), "new");
+}
+
+TEST(ReplaceFile, TwoThreadsSavingOneNameNeverMixTheirData)
+{
+    TempFolder tmp;
+    const std::string path = tmp / "presets.txt";
+    const std::string a(64 * 1024, 'a');
+    const std::string b(32 * 1024, 'b');
+    auto saveMany = [&](const std::string& data) {
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(qp::replaceFile(path, data.data(), data.size()));
+    };
+    std::thread first(saveMany, a);
+    std::thread second(saveMany, b);
+    first.join();
+    second.join();
+    const std::string last = contents(path);
+    EXPECT_TRUE(last == a || last == b) << "size " << last.size();
+    EXPECT_EQ(qp::listFiles(tmp.path()), std::vector<std::string>{"presets.txt"});
 }
