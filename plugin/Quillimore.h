@@ -59,6 +59,8 @@ public:
     void OnIdle() override;
     // [main-thread] the state the host keeps in its project.
     bool SerializeState(iplug::IByteChunk& chunk) const override;
+    // [main-thread] The host's proposed view size under the size rule; false when changed.
+    bool ConstrainEditorResize(int& width, int& height) const override;
     int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
 
 #if defined(QUILLIMORE_VST3)
@@ -87,6 +89,12 @@ public:
     std::vector<std::string> uiMemoryNames();
     // [editor-thread] queue one on-screen keyboard event; false when the ring was full.
     bool pushEditorNote(const EditorNoteEvent& e) noexcept { return noteRing.push(e); }
+
+    // [editor-thread] The resize grip: the size rule, then the host is asked (or, for hosts
+    // that must not be asked from the editor, only the framework's size is set).
+    bool requestEditorResize(int width, int height);
+    // [editor-thread] False for the hosts named Cubase or Nuendo.
+    bool hostTakesUIThreadResize() const;
 
     // ---- presets
     // [main-thread] (program change) or [editor-thread]. Factory row `index` (0..84) into the
