@@ -82,6 +82,11 @@ vst::uint32 IPlugVST3::release() {
 vst::tresult IPlugVST3::initialize(vst::FUnknown* context) {
   if (initialized_) return vst::kResultOk;  // the controller facet's initialize lands here too
   initialized_ = true;
+  if (terminated_) {
+    // Initialised again after a terminate (hosts and validators cycle an instance): ticks resume.
+    terminated_ = false;
+    IdleService::instance().join(this);
+  }
   if (context) {
     void* obj = nullptr;
     if (context->queryInterface(vst::IHostApplication::iid.bytes, &obj) == vst::kResultOk && obj) {
@@ -109,8 +114,9 @@ vst::tresult IPlugVST3::initialize(vst::FUnknown* context) {
 }
 
 vst::tresult IPlugVST3::terminate() {
-  if (terminated_) return vst::kResultOk;
+  if (terminated_ || !initialized_) return vst::kResultOk;
   terminated_ = true;
+  initialized_ = false;
   // First step of teardown: no tick may run from here on.
   IdleService::instance().leave(this);
   if (contextTimer_) {

@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "tests/vst3/plugin/TestSynth.h"
-#include "tools/host/Vst3Instance.h"
-#include "tools/host/Vst3Module.h"
+#include "tools/host/vst3/AttributeList.h"
+#include "tools/host/vst3/HostApplication.h"
+#include "tools/host/vst3/MemoryStream.h"
+#include "tools/host/vst3/PlugFrame.h"
+#include "tools/host/vst3/Vst3Instance.h"
+#include "tools/host/vst3/Vst3Module.h"
 
 namespace e2e {
 

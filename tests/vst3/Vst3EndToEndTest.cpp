@@ -679,6 +679,22 @@ TEST(Vst3Instances, SixtyFourInstancesPlayAtOnceAndGoAwayCleanly) {
   EXPECT_EQ(app.refCount(), 1);  // every context reference was handed back
 }
 
+TEST(Vst3Instances, TerminateThenInitializeAgainResumesTheInstance) {
+  qhost::HostApplication app("Loop Host", true);
+  auto inst = makeInstance(&app);
+  ASSERT_TRUE(inst);
+  EXPECT_EQ(inst->component()->terminate(), vst::kResultOk);
+  EXPECT_EQ(inst->controller()->terminate(), vst::kResultOk);  // the facet's terminate is the same, harmless
+  EXPECT_EQ(app.runLoop().timerCount(), 0);
+  ASSERT_EQ(inst->component()->initialize(&app), vst::kResultOk);
+  EXPECT_EQ(app.runLoop().timerCount(), 1);
+  const int before = report(*inst).r.idleTicks;
+  std::this_thread::sleep_for(25ms);
+  app.runLoop().fireTimers();
+  EXPECT_EQ(report(*inst).r.idleTicks, before + 1);
+  EXPECT_EQ(report(*inst).r.paramChanges[0][0], 2);  // each initialize resets the parameters
+}
+
 TEST(Vst3Instances, ReleaseWithoutTerminateIsSafe) {
   qhost::HostApplication app;
   std::string error;

@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "abi/vst3/MidiMapping.h"
-#include "tools/host/Vst3Instance.h"
+#include "tools/host/vst3/HostApplication.h"
+#include "tools/host/vst3/Vst3Instance.h"
 
 namespace qhost {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tools/host/MidiTimeline.h"
-#include "tools/host/Vst3Module.h"
+#include "tools/host/vst3/Vst3Module.h"
 #include "tools/host/Vst3Render.h"
 #include "tools/host/WavWriter.h"
 

@@ -1,5 +1,5 @@
 // Vst3Module: loading, class records and unloading in the host's order.
-#include "tools/host/Vst3Module.h"
+#include "tools/host/vst3/Vst3Module.h"
 
 #include <dlfcn.h>
 

@@ -10,8 +10,10 @@
 #include "abi/vst3/AudioProcessor.h"
 #include "abi/vst3/Component.h"
 #include "abi/vst3/EditController.h"
-#include "tools/host/Vst3HostObjects.h"
-#include "tools/host/Vst3Module.h"
+#include "tools/host/vst3/ComponentHandler.h"
+#include "tools/host/vst3/EventList.h"
+#include "tools/host/vst3/ParameterChanges.h"
+#include "tools/host/vst3/Vst3Module.h"
 
 namespace qhost {
 

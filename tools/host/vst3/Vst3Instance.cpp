@@ -1,7 +1,9 @@
 // Vst3Instance: the host's calls in the host's order.
-#include "tools/host/Vst3Instance.h"
+#include "tools/host/vst3/Vst3Instance.h"
 
 #include <algorithm>
+
+#include "tools/host/vst3/MemoryStream.h"
 
 namespace qhost {
 
