@@ -22,9 +22,21 @@ function(quillimore_add_clap_module target)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${QUILLIMORE_CLAP_DIR}/clap.map)
-  target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  endif()
   target_link_options(${target} PRIVATE
     -Wl,--version-script=${QUILLIMORE_CLAP_DIR}/clap.map
-    -Wl,-Bsymbolic
-    -Wl,--no-undefined)
+    -Wl,-Bsymbolic)
+  if(NOT QUILLIMORE_SANITIZE)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+
+  # Every module gets two checks: its dynamic symbol table holds exactly the two exports, and
+  # our CLAP test host loads and scans it.
+  add_test(NAME ${target}.ExportsOnlyTheEntryAndTheFactory
+    COMMAND sh -c "test \"$(nm -D --defined-only \"$1\" | awk '{print $3}' | sort | tr '\\n' ' ')\" = 'clap_entry clap_factory '"
+            sh $<TARGET_FILE:${target}>)
+  add_test(NAME ${target}.LoadsInTheTestHost
+    COMMAND quillimore-clap-host scan $<TARGET_FILE:${target}>)
 endfunction()

@@ -113,10 +113,9 @@ void IPlugCLAP::clapDestroy() {
 bool IPlugCLAP::clapActivate(double sampleRate, std::uint32_t minFrames, std::uint32_t maxFrames) {
   (void)minFrames;
   if (active_.load() || !(sampleRate > 0.0) || !std::isfinite(sampleRate)) return false;
-  const int block = static_cast<int>(std::clamp<std::uint32_t>(maxFrames, 1u, 1u << 24));
-  const int channels = std::max(MaxNChannels(kOutput), 1);
-  scratch_.assign(static_cast<std::size_t>(channels), std::vector<sample>(block, 0.0));
-  outputs_.assign(static_cast<std::size_t>(channels), nullptr);
+  const int channels = MaxNChannels(kOutput);
+  const int block = renderer_.prepare(0, channels,
+      static_cast<int>(std::min<std::uint32_t>(maxFrames, BlockRenderer::kMaxBlock)));
   floatOut_.assign(static_cast<std::size_t>(channels), nullptr);
   hostDouble_.assign(static_cast<std::size_t>(channels), nullptr);
   SetSampleRate(sampleRate);
@@ -278,52 +277,41 @@ void IPlugCLAP::sendQueuedEdits(const clap_output_events* out) noexcept {
 }
 
 void IPlugCLAP::renderBlock(const clap_process* process) noexcept {
-  const int channels = static_cast<int>(scratch_.size());
+  const int channels = static_cast<int>(floatOut_.size());
   const std::uint32_t frames = process->frames_count;
   if (frames == 0 || channels == 0) return;
-  // Map the host's ports onto our channel numbers: port k carries channels 2k and 2k + 1 of
-  // the selected configuration. A channel counts as connected when the host passed a buffer.
+  // Map the host's ports onto our channel numbers: port k of the selected configuration
+  // carries the channels that follow those of ports 0..k-1. A channel counts as connected when
+  // the host passed a buffer for it. Ports all use one sample size (we require it); a port of
+  // the other size would be left unconnected.
   std::fill(floatOut_.begin(), floatOut_.end(), nullptr);
   std::fill(hostDouble_.begin(), hostDouble_.end(), nullptr);
   const std::vector<IOConfig>& configs = IOConfigs();
   const int sel = selectedConfig();
+  bool use32 = false;
+  if (process->audio_outputs != nullptr && process->audio_outputs_count > 0)
+    use32 = process->audio_outputs[0].data64 == nullptr;
   int ch = 0;
   if (process->audio_outputs != nullptr && sel >= 0 && sel < static_cast<int>(configs.size())) {
     const std::vector<int>& buses = configs[static_cast<std::size_t>(sel)].outputBuses;
-    const std::uint32_t ports =
-        std::min<std::uint32_t>(process->audio_outputs_count, static_cast<std::uint32_t>(buses.size()));
+    const std::uint32_t ports = std::min<std::uint32_t>(process->audio_outputs_count,
+                                                        static_cast<std::uint32_t>(buses.size()));
     for (std::uint32_t port = 0; port < ports; ++port) {
       const clap_audio_buffer& b = process->audio_outputs[port];
       for (int c = 0; c < buses[port] && ch < channels; ++c, ++ch) {
         if (static_cast<std::uint32_t>(c) >= b.channel_count) continue;
-        if (b.data64 != nullptr && b.data64[c] != nullptr)
+        if (!use32 && b.data64 != nullptr)
           hostDouble_[static_cast<std::size_t>(ch)] = b.data64[c];
-        else if (b.data32 != nullptr && b.data32[c] != nullptr)
+        else if (use32 && b.data32 != nullptr)
           floatOut_[static_cast<std::size_t>(ch)] = b.data32[c];
       }
     }
   }
   for (int c = 0; c < channels; ++c)
     SetChannelConnected(kOutput, c, hostDouble_[c] != nullptr || floatOut_[c] != nullptr);
-
-  // Hosts occasionally pass more frames than they announced: render in pieces of at most the
-  // block size the buffers were made for.
-  const std::uint32_t block = static_cast<std::uint32_t>(scratch_[0].size());
-  for (std::uint32_t done = 0; done < frames;) {
-    const std::uint32_t n = std::min(block, frames - done);
-    for (int c = 0; c < channels; ++c) {
-      sample* direct = hostDouble_[c];
-      outputs_[c] = direct != nullptr ? direct + done : scratch_[c].data();
-      if (direct == nullptr) std::fill_n(scratch_[c].data(), n, 0.0);
-    }
-    ProcessBlock(noInputs_, outputs_.data(), static_cast<int>(n));
-    for (int c = 0; c < channels; ++c) {
-      float* f = floatOut_[c];
-      if (f == nullptr) continue;
-      for (std::uint32_t i = 0; i < n; ++i) f[done + i] = static_cast<float>(scratch_[c][i]);
-    }
-    done += n;
-  }
+  // Hosts occasionally pass more frames than they announced; the renderer splits the block.
+  renderer_.render(*this, use32 ? floatOut_.data() : nullptr, use32 ? nullptr : hostDouble_.data(),
+                   static_cast<int>(frames));
 }
 
 const clap_plugin_timer_support IPlugCLAP::kTimer = {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "abi/clap/Clap.h"
+#include "framework/BlockRenderer.h"
 #include "framework/PluginBase.h"
 #include "framework/clap/ClapIdlePacer.h"
 
@@ -121,12 +122,10 @@ class IPlugCLAP : public PluginBase {
   bool windowOpen_ = false;
   unsigned long parentWindow_ = 0;
 
-  // [audio-thread] buffers sized in activate, so process never allocates.
-  std::vector<std::vector<sample>> scratch_;  // one per output channel, block-size long
-  std::vector<sample*> outputs_;              // what ProcessBlock gets
-  std::vector<float*> floatOut_;              // host float channel to copy back into, or null
-  std::vector<sample*> hostDouble_;           // host double channel, or null
-  sample* noInputs_[1] = {nullptr};
+  // [audio-thread] sized in activate, so process never allocates.
+  BlockRenderer renderer_;
+  std::vector<float*> floatOut_;     // the host's float channel per output channel, or null
+  std::vector<sample*> hostDouble_;  // the host's double channel per output channel, or null
   EditorRequest held_{};  // [consumer] an edit the host refused; sent first next time
   std::atomic<bool> holding_{false};  // written by the consumer, read by the idle tick
 

@@ -94,7 +94,6 @@ TEST_F(ClapGui, DestroyingTheInstanceClosesAnOpenEditor) {
 TEST_F(ClapGui, EditorGesturesReachTheHostInProcess) {
   start();
   openEditor();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the editor thread run
   host::ClapEventList none;
   inst_->process(16, none);
   const auto& out = inst_->outEvents().records();
@@ -117,7 +116,6 @@ TEST_F(ClapGui, EditorGesturesReachTheHostInProcess) {
 TEST_F(ClapGui, AFullHostQueueKeepsEditsInOrderForTheNextCall) {
   start();
   openEditor();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   host::ClapEventList none;
   inst_->outEvents().setCapacity(1);
   inst_->process(16, none);
@@ -133,8 +131,8 @@ TEST_F(ClapGui, AFullHostQueueKeepsEditsInOrderForTheNextCall) {
 
 TEST_F(ClapGui, WhileInactiveTheHostIsAskedToFlush) {
   openEditor();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(inst_->flushRequests(), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));  // the next tick is due
   inst_->fireTimers();
   EXPECT_GE(inst_->flushRequests(), 1u);
   host::ClapEventList none;

@@ -29,7 +29,6 @@ TEST_F(ClapRealtime, ProcessNeitherAllocatesNorLocks) {
     w.api = "x11";
     w.x11 = 1;
     ASSERT_TRUE(gui->set_parent(inst_->plugin(), &w));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     host::ClapEventList events;
     events.noteOn(0, 60, 0.8);

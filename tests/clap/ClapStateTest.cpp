@@ -39,6 +39,21 @@ TEST_F(ClapState, TheStreamHoldsExactlyTheChunk) {
   EXPECT_EQ(magic, 0x51545354u);
 }
 
+// A VST3 module saves the same chunk followed by its bypass flag; the CLAP side reads the chunk
+// and leaves what follows.
+TEST_F(ClapState, AChunkFollowedByAVst3BypassFlagLoads) {
+  setParams(*inst_, {{0, 44}, {2, 1}});
+  auto bytes = inst_->saveState();
+  ASSERT_TRUE(bytes.has_value());
+  const std::uint8_t bypassOn[4] = {1, 0, 0, 0};
+  bytes->insert(bytes->end(), bypassOn, bypassOn + 4);
+  auto other = makeInstance();
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(other->loadState(*bytes, 5));
+  EXPECT_EQ(other->paramValue(0), 44.0);
+  EXPECT_EQ(other->paramValue(2), 1.0);
+}
+
 TEST_F(ClapState, DamagedStateIsRefusedAndChangesNothing) {
   setParams(*inst_, {{0, 33}});
   const auto good = inst_->saveState();

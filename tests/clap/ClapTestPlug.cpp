@@ -56,10 +56,6 @@ ClapTestPlug::ClapTestPlug(const iplug::InstanceInfo& info)
                                 iplug::IParam::ShapeExp());
 }
 
-ClapTestPlug::~ClapTestPlug() {
-  if (editorThread_.joinable()) editorThread_.join();
-}
-
 void ClapTestPlug::editorEdits() {
   BeginInformHostOfParamChange(kGain);
   SendParameterValueFromUI(kGain, 0.25);
@@ -142,13 +138,14 @@ void ClapTestPlug::GetBusName(iplug::ERoute direction, int busIdx, int nBuses,
 void* ClapTestPlug::OpenWindow(void* parent) {
   opens_.fetch_add(1);
   editorOpen_.store(1);
-  if (editorThread_.joinable()) editorThread_.join();
-  editorThread_ = std::thread([this] { editorEdits(); });
+  // The edits come from a thread of their own, as an editor's would; joined at once so the
+  // tests know they are queued when the host's call returns.
+  std::thread editor([this] { editorEdits(); });
+  editor.join();
   return parent;
 }
 
 void ClapTestPlug::CloseWindow() {
-  if (editorThread_.joinable()) editorThread_.join();
   if (editorOpen_.exchange(0) != 0) closes_.fetch_add(1);
 }
 

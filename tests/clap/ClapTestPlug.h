@@ -17,12 +17,11 @@ enum TestParam { kGain = 0, kVoices, kMode, kCutoff, kTestParamCount };
 // instrument fills its three buses and makes every channel checkable.
 // State: a magic, the four parameter values, then a probe block that only saving writes
 // (counters the tests read back). A host named "Throwing Host" makes construction throw.
-// Opening the editor starts a thread that behaves like the editor: one gesture on Gain
+// Opening the editor runs a thread that behaves like the editor: one gesture on Gain
 // (to 25 %) and a resize request to 1200 x 825.
 class ClapTestPlug final : public iplug::IPlugCLAP {
  public:
   explicit ClapTestPlug(const iplug::InstanceInfo& info);
-  ~ClapTestPlug() override;
 
   void OnParamChange(int paramIdx, iplug::EParamSource source, int sampleOffset) override;
   void OnReset() override;
@@ -42,7 +41,6 @@ class ClapTestPlug final : public iplug::IPlugCLAP {
   void editorEdits();
 
   std::thread::id mainThread_;
-  std::thread editorThread_;  // stands in for an editor: makes one gesture and a resize
   std::uint8_t velocity_[128] = {};  // [audio-thread] held notes
   std::atomic<std::uint32_t> idleTicks_{0};
   std::atomic<std::uint32_t> idleOffMain_{0};

@@ -1,27 +1,10 @@
-// Quillimore.clap as a host first sees it: exports, factory and descriptor. No instance is
+// Quillimore.clap as a host first sees it: factory and descriptor (its exports are checked by
+// the module function's own test). No instance is
 // created here: an instance opens the machine-wide memory, which tests leave alone.
-#include <cstdio>
-#include <set>
-#include <string>
-
 #include "tests/clap/ClapTestSupport.h"
 
 namespace quillimore::test {
 namespace {
-
-TEST(QuillimoreClapModule, ExportsOnlyTheEntryAndTheFactory) {
-  const std::string cmd = std::string("nm -D --defined-only '") + QUILLIMORE_CLAP_MODULE + "'";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::set<std::string> symbols;
-  char addr[64], type[8], name[400];
-  char line[512];
-  while (std::fgets(line, sizeof(line), pipe) != nullptr) {
-    if (std::sscanf(line, "%63s %7s %399s", addr, type, name) == 3) symbols.insert(name);
-  }
-  ASSERT_EQ(pclose(pipe), 0);
-  EXPECT_EQ(symbols, (std::set<std::string>{"clap_entry", "clap_factory"}));
-}
 
 TEST(QuillimoreClapModule, FactoryAndDescriptorAsTheProductNamesThem) {
   std::string error;

@@ -1,28 +1,26 @@
-// quillimore-clap-host: scans a .clap module, or renders a short phrase through it to a WAV file.
-#include <sndfile.h>
-
-#include <chrono>
+// quillimore-clap-host: loads a .clap module as a host does; lists its plug-in, or renders the demo
+// phrase or a Standard MIDI File through it into a WAV file.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "tools/clap-host/ClapInstance.h"
 #include "tools/clap-host/ClapModuleFile.h"
+#include "tools/clap-host/ClapRender.h"
+#include "tools/host/MidiTimeline.h"
+#include "tools/host/WavWriter.h"
 
 namespace {
 
-using quillimore::host::ClapEventList;
 using quillimore::host::ClapInstance;
 using quillimore::host::ClapModuleFile;
 
 int usage() {
   std::fprintf(stderr,
                "usage: quillimore-clap-host scan <module.clap>\n"
-               "       quillimore-clap-host render <module.clap> --out <file.wav>\n"
-               "              [--seconds N] [--rate HZ] [--block FRAMES] [--config 0|1|2]\n");
+               "       quillimore-clap-host render <module.clap> --out <file.wav> [--midi <file.mid>]\n"
+               "              [--seconds S] [--rate HZ] [--block N] [--buses 1..3] [--64]\n");
   return 2;
 }
 
@@ -71,104 +69,6 @@ int scan(ClapModuleFile& module) {
   return 0;
 }
 
-// A short phrase: an arpeggio rising over two octaves, then a held chord.
-struct Note {
-  double start, length;
-  int key;
-  double velocity;
-};
-
-std::vector<Note> demoPhrase(double seconds) {
-  std::vector<Note> notes;
-  const int keys[] = {48, 55, 60, 64, 67, 72, 76, 79};
-  double t = 0.1;
-  for (int round = 0; t < seconds * 0.6; ++round) {
-    for (int k : keys) {
-      notes.push_back({t, 0.35, k + (round % 2) * 2, 0.55 + 0.05 * (k % 5)});
-      t += 0.25;
-    }
-  }
-  for (int k : {48, 60, 64, 67}) notes.push_back({t, seconds - t - 0.8, k, 0.7});
-  return notes;
-}
-
-int render(ClapModuleFile& module, const std::string& out, double seconds, double rate,
-           std::uint32_t block, std::uint32_t config) {
-  const clap_plugin_factory* f = module.factory();
-  const clap_plugin_descriptor* d = f != nullptr ? f->get_plugin_descriptor(f, 0) : nullptr;
-  if (d == nullptr) {
-    std::fprintf(stderr, "no plug-in in the module\n");
-    return 1;
-  }
-  auto inst = ClapInstance::create(f, d->id);
-  if (!inst || !inst->init()) {
-    std::fprintf(stderr, "could not create %s\n", orNull(d->id));
-    return 1;
-  }
-  const auto* cfg = inst->extension<clap_plugin_audio_ports_config>(CLAP_EXT_AUDIO_PORTS_CONFIG);
-  if (config != 0 && (cfg == nullptr || !cfg->select(inst->plugin(), config))) {
-    std::fprintf(stderr, "port configuration %u not available\n", config);
-    return 1;
-  }
-  if (!inst->activate(rate, 1, block) || !inst->startProcessing()) {
-    std::fprintf(stderr, "activation failed\n");
-    return 1;
-  }
-  const std::uint64_t total = static_cast<std::uint64_t>(seconds * rate);
-  SF_INFO info{};
-  info.samplerate = static_cast<int>(rate);
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-  SNDFILE* file = sf_open(out.c_str(), SFM_WRITE, &info);
-  if (file == nullptr) {
-    std::fprintf(stderr, "cannot write %s: %s\n", out.c_str(), sf_strerror(nullptr));
-    return 1;
-  }
-  const std::vector<Note> notes = demoPhrase(seconds);
-  std::vector<double> interleaved;
-  ClapEventList events;
-  auto lastTick = std::chrono::steady_clock::now();
-  for (std::uint64_t done = 0; done < total;) {
-    const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(block, total - done));
-    const double t0 = done / rate, t1 = (done + n) / rate;
-    events.clear();
-    for (const Note& note : notes) {
-      if (note.start >= t0 && note.start < t1)
-        events.noteOn(static_cast<std::uint32_t>((note.start - t0) * rate), note.key, note.velocity);
-    }
-    for (const Note& note : notes) {
-      const double end = note.start + note.length;
-      if (end >= t0 && end < t1)
-        events.noteOff(static_cast<std::uint32_t>((end - t0) * rate), note.key);
-    }
-    inst->process(n, events);
-    const std::vector<double> left = inst->output(0, 0), right = inst->output(0, 1);
-    interleaved.resize(2 * static_cast<std::size_t>(n));
-    for (std::uint32_t i = 0; i < n; ++i) {
-      interleaved[2 * i] = left[i];
-      interleaved[2 * i + 1] = right[i];
-    }
-    sf_writef_double(file, interleaved.data(), n);
-    done += n;
-    // The host's main-thread service: timers about every 20 ms of wall time.
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastTick >= std::chrono::milliseconds(20)) {
-      inst->fireTimers();
-      inst->pumpMainThread();
-      lastTick = now;
-    }
-  }
-  sf_close(file);
-  // A few more ticks, so what was played reaches the instrument's idle work.
-  for (int i = 0; i < 5; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    inst->fireTimers();
-    inst->pumpMainThread();
-  }
-  std::printf("rendered %.1f s through %s to %s\n", seconds, orNull(d->name), out.c_str());
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,21 +86,37 @@ int main(int argc, char** argv) {
   }
   if (command == "scan") return scan(*module);
   if (command != "render") return usage();
-  std::string out;
-  double seconds = 8.0, rate = 48000.0;
-  std::uint32_t block = 512, config = 0;
-  for (int i = 3; i + 1 < argc; i += 2) {
+  std::string out, midi;
+  quillimore::host::ClapRenderOptions options;
+  for (int i = 3; i < argc; ++i) {
     const std::string key = argv[i];
-    const char* value = argv[i + 1];
-    if (key == "--out") out = value;
-    else if (key == "--seconds") seconds = std::atof(value);
-    else if (key == "--rate") rate = std::atof(value);
-    else if (key == "--block") block = static_cast<std::uint32_t>(std::atoi(value));
-    else if (key == "--config") config = static_cast<std::uint32_t>(std::atoi(value));
+    const bool hasValue = i + 1 < argc;
+    if (key == "--64") options.use64 = true;
+    else if (key == "--out" && hasValue) out = argv[++i];
+    else if (key == "--midi" && hasValue) midi = argv[++i];
+    else if (key == "--seconds" && hasValue) options.seconds = std::atof(argv[++i]);
+    else if (key == "--rate" && hasValue) options.sampleRate = std::atof(argv[++i]);
+    else if (key == "--block" && hasValue) options.block = std::atoi(argv[++i]);
+    else if (key == "--buses" && hasValue) options.buses = std::atoi(argv[++i]);
     else return usage();
   }
-  if (out.empty() || !(seconds > 0.0) || seconds > 3600.0 || !(rate >= 8000.0) ||
-      rate > 768000.0 || block == 0 || block > 65536)
+  if (out.empty() || !(options.seconds >= 0) || options.seconds > 3600 ||
+      !(options.sampleRate >= 8000) || options.sampleRate > 768000 || options.block < 1 ||
+      options.block > 65536 || options.buses < 1 || options.buses > 3)
     return usage();
-  return render(*module, out, seconds, rate, block, config);
+  std::vector<qhost::TimedMidi> timeline = qhost::demoTimeline();
+  if (!midi.empty() && !qhost::readMidiFile(midi, timeline, error)) {
+    std::fprintf(stderr, "cannot read %s: %s\n", midi.c_str(), error.c_str());
+    return 1;
+  }
+  std::vector<float> audio;
+  if (!quillimore::host::renderClapTimeline(*module, timeline, options, audio, error)) {
+    std::fprintf(stderr, "render failed: %s\n", error.c_str());
+    return 1;
+  }
+  if (!qhost::writeWavFloat(out, audio, 2 * options.buses, static_cast<int>(options.sampleRate))) {
+    std::fprintf(stderr, "cannot write %s\n", out.c_str());
+    return 1;
+  }
+  return 0;
 }
