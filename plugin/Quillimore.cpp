@@ -26,7 +26,7 @@ Quillimore::Quillimore(const iplug::InstanceInfo& info, std::string storeDir, st
 }
 
 Quillimore::~Quillimore() {
-    SetEditorSize(editorWidth.load(), editorHeight.load());
+    closeEditor();  // the editor's thread ends before the memory is written and released
     releaseMachine(static_cast<uint64_t>(std::time(nullptr)));
 }
 

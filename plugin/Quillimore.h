@@ -59,6 +59,13 @@ public:
     void OnIdle() override;
     // [main-thread] the state the host keeps in its project.
     bool SerializeState(iplug::IByteChunk& chunk) const override;
+    // [main-thread] Opens the editor in the host's window at the saved size (replacing an open
+    // one); returns the parent window, or null when no editor could be made.
+    void* OpenWindow(void* parent) override;
+    // [main-thread] Closes and deletes the editor; its thread has ended when this returns.
+    void CloseWindow() override;
+    // [main-thread] The host's proposed view size under the size rule; false when changed.
+    bool ConstrainEditorResize(int& width, int& height) const override;
     int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
 
 #if defined(QUILLIMORE_VST3)
@@ -87,6 +94,12 @@ public:
     std::vector<std::string> uiMemoryNames();
     // [editor-thread] queue one on-screen keyboard event; false when the ring was full.
     bool pushEditorNote(const EditorNoteEvent& e) noexcept { return noteRing.push(e); }
+
+    // [editor-thread] The resize grip: the size rule, then the host is asked (or, for hosts
+    // that must not be asked from the editor, only the framework's size is set).
+    bool requestEditorResize(int width, int height);
+    // [editor-thread] False for the hosts named Cubase or Nuendo.
+    bool hostTakesUIThreadResize() const;
 
     // ---- presets
     // [main-thread] (program change) or [editor-thread]. Factory row `index` (0..84) into the
@@ -153,6 +166,7 @@ public:
     // Raised by 2 for every change of the trace's inputs, by 1 before and after a seal write.
     std::atomic<int32_t> generation{2};
 
+    void* editor = nullptr;  // [main-thread] the open editor (made by the editor hooks), or null
     std::atomic<int32_t> editorWidth{960}, editorHeight{660};  // [main-thread] [editor-thread]
 
     SpscRing<EditorNoteEvent, 128> noteRing;  // [editor-thread] -> [audio-thread]
@@ -206,6 +220,7 @@ private:
     void recallProgram(int program);
     void publishPayload(int body);
     void releaseMachine(uint64_t now);
+    void closeEditor();
     std::string memoriesFolder() const;
     void installShipped(int32_t index, uint64_t now);
     void saveLiveAs(const std::string& dir, const std::string& name, uint64_t now);

@@ -5,6 +5,9 @@
 #include "tests/support/PluginFixture.h"
 #include "tests/support/RealtimeGuard.h"
 
+#include <cmath>
+#include <xmmintrin.h>
+
 namespace quillimore::test {
 namespace {
 
@@ -71,6 +74,18 @@ TEST_F(AudioThread, FirstBlockWithoutResetPreparesAndPlays) {
     double energy = 0.0;
     for (double v : out.data[0]) energy += v * v;
     EXPECT_GT(energy, 0.0);
+}
+
+TEST_F(AudioThread, BlocksRunWithFlushToZeroAndGiveTheHostItsFloatModeBack) {
+    TestPlug& p = makePlug();
+    Outputs out(256);
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(0x1f80u);  // masks set, no flush to zero: a common host default
+    p.midi(0x90, 60, 100);
+    p.ProcessBlock(nullptr, out.ptr, 256);
+    EXPECT_EQ(_mm_getcsr() & ~0x3fu, 0x1f80u);
+    _mm_setcsr(saved);
+    for (double v : out.data[0]) ASSERT_TRUE(std::isfinite(v));
 }
 
 }  // namespace

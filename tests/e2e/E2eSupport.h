@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "mem/MachineRegion.h"
-#include "tools/host/Vst3HostObjects.h"
-#include "tools/host/Vst3Instance.h"
-#include "tools/host/Vst3Module.h"
+#include "tools/host/vst3/AttributeList.h"
+#include "tools/host/vst3/HostApplication.h"
+#include "tools/host/vst3/RunLoop.h"
+#include "tools/host/vst3/Vst3Instance.h"
+#include "tools/host/vst3/Vst3Module.h"
 
 namespace e2e {
 

@@ -6,9 +6,10 @@
 #include <string>
 #include <thread>
 
-#include "tools/host/Vst3HostObjects.h"
-#include "tools/host/Vst3Instance.h"
-#include "tools/host/Vst3Module.h"
+#include "tools/host/vst3/HostApplication.h"
+#include "tools/host/vst3/RunLoop.h"
+#include "tools/host/vst3/Vst3Instance.h"
+#include "tools/host/vst3/Vst3Module.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
