@@ -68,8 +68,12 @@ TEST_F(Playing, OneTwoAndThreeBusesInBothSampleSizes) {
             EXPECT_TRUE(p.allFinite());
             EXPECT_GT(p.energy(0), 1e-6);
             EXPECT_GT(p.energy(1), 1e-6);
-            if (buses >= 2) EXPECT_GT(p.energy(2), 1e-6) << "Bare";
-            if (buses >= 3) EXPECT_GT(p.energy(4), 1e-9) << "Wear: the seeded memory wears the sound";
+            if (buses >= 2) {
+                EXPECT_GT(p.energy(2), 1e-6) << "Bare";
+            }
+            if (buses >= 3) {
+                EXPECT_GT(p.energy(4), 1e-9) << "Wear: the seeded memory wears the sound";
+            }
         }
     }
 }
