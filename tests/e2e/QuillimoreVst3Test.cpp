@@ -7,6 +7,7 @@
 
 #include "E2eSupport.h"
 #include "abi/vst3/ChannelContext.h"
+#include "abi/vst3/MidiMapping.h"
 #include "tests/support/RealtimeGuard.h"
 
 namespace e2e {
@@ -67,8 +68,12 @@ TEST_F(Playing, OneTwoAndThreeBusesInBothSampleSizes) {
             EXPECT_TRUE(p.allFinite());
             EXPECT_GT(p.energy(0), 1e-6);
             EXPECT_GT(p.energy(1), 1e-6);
-            if (buses >= 2) EXPECT_GT(p.energy(2), 1e-6) << "Bare";
-            if (buses >= 3) EXPECT_GT(p.energy(4), 1e-9) << "Wear: the seeded memory wears the sound";
+            if (buses >= 2) {
+                EXPECT_GT(p.energy(2), 1e-6) << "Bare";
+            }
+            if (buses >= 3) {
+                EXPECT_GT(p.energy(4), 1e-9) << "Wear: the seeded memory wears the sound";
+            }
         }
     }
 }
@@ -237,6 +242,22 @@ TEST_F(HostEdges, StateComesBackWithinALargerStreamAndUnbypassed) {
     EXPECT_EQ(after, static_cast<vst::int64>(37 + saved.size()));
     EXPECT_NEAR(b.inst->getParamNormalized(kCutoffId), 0.25, 1e-3);
     EXPECT_EQ(b.inst->getParamNormalized(65536), 0.0);
+}
+
+TEST_F(HostEdges, AProgramChangeOnAnyChannelRecallsAPresetAtTheNextIdleTick) {
+    Player p(app, 1, 48000, 256);
+    ASSERT_TRUE(p.ok());
+    void* obj = nullptr;
+    ASSERT_EQ(p.inst->component()->queryInterface(vst::IMidiMapping::iid.bytes, &obj), vst::kResultOk);
+    auto* mapping = static_cast<vst::IMidiMapping*>(obj);
+    vst::ParamID programId = 0;
+    ASSERT_EQ(mapping->getMidiControllerAssignment(0, 9, vst::kCtrlProgramChange, programId), vst::kResultTrue);
+    mapping->release();
+    p.inst->parameterChanges().add(programId, 0, 1.0 / 127.0);  // program 1: "Worn threshold"
+    p.render(256, 256);
+    EXPECT_EQ(p.inst->getParamNormalized(4), 0.0) << "the audio thread only notes the program";
+    tick();
+    EXPECT_NEAR(p.inst->getParamNormalized(4), 0.4, 1e-9) << "Body 4 of 0..10";
 }
 
 TEST_F(HostEdges, TheHostsTrackNameLabelsTheInstanceInTheSharedMemory) {
