@@ -6,7 +6,7 @@
 
 #include "tools/host/MidiTimeline.h"
 #include "tools/host/vst3/Vst3Module.h"
-#include "tools/host/vst3/Vst3Render.h"
+#include "tools/host/Vst3Render.h"
 #include "tools/host/WavWriter.h"
 
 namespace {

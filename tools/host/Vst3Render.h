@@ -6,17 +6,10 @@
 #include <vector>
 
 #include "tools/host/MidiTimeline.h"
+#include "tools/host/RenderOptions.h"
 #include "tools/host/vst3/Vst3Module.h"
 
 namespace qhost {
-
-struct RenderOptions {
-  double sampleRate = 48000;
-  int block = 512;
-  double seconds = 0;  // 0: the timeline's length plus two seconds of tail
-  int buses = 1;       // 1..3 stereo output buses; all are collected
-  bool use64 = false;
-};
 
 // Notes and poly pressure become note events; controllers, channel pressure, program changes
 // and pitch bend go through the plug-in's MIDI mapping (dropped when it maps none).

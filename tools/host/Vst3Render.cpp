@@ -1,5 +1,5 @@
 // Vst3Render: the block loop.
-#include "tools/host/vst3/Vst3Render.h"
+#include "tools/host/Vst3Render.h"
 
 #include <algorithm>
 #include <cmath>

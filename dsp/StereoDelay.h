@@ -1,0 +1,24 @@
+// StereoDelay: a stereo feedback delay, processed in place.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace quillimore::dsp {
+
+struct StereoDelay {
+    double sampleRate = 48000.0;
+    std::vector<double> bufL; // int(1.6 x sampleRate) + 4 samples once prepared
+    std::vector<double> bufR;
+    uint64_t writePos = 0;
+
+    // [main-thread, or audio thread before any processing] Sizes and clears both lines. Does not
+    // allocate when the lines already have room (a repeated preparation at the same rate).
+    void prepare(double sr);
+
+    // [audio-thread, no allocation] Adds mix x the delayed signal to left/right in place; each
+    // side feeds back into itself at 0.42. The dry signal is never attenuated.
+    void process(double* left, double* right, int n, double delayMs, double mix) noexcept;
+};
+
+} // namespace quillimore::dsp

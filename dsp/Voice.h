@@ -1,0 +1,144 @@
+// Voice: one sounding note: exciter, modal bank, partner banks, envelopes and ladder filter.
+#pragma once
+
+#include "dsp/Body.h"
+#include "dsp/Partner.h"
+#include "dsp/Rng.h"
+#include "dsp/VoiceParams.h"
+
+#include <cstdint>
+#include <span>
+
+namespace quillimore::dsp {
+
+inline constexpr int kMaxPartners = 3;
+// Resonator coefficients are refreshed once per block of this many samples of a voice.
+inline constexpr int kVoiceBlock = 512;
+
+// A plain value record; only the engine touches it, on the audio thread. Mode arrays are laid
+// out as structure of arrays with fixed sizes so the per-sample loops vectorise across modes.
+// Kept modes are a prefix of each array; the arrays are zero-padded up to a multiple of four so
+// the loops run whole lanes without a scalar tail (padding modes have all-zero coefficients).
+struct Voice {
+    VoiceParams params{};
+    double sampleRate = 48000.0;
+    bool active = false;
+    bool held = false;
+    int32_t note = -1;
+    int32_t velocity = 100;
+    double age = 0.0;            // s since note-on
+    double releaseStart = -1.0;  // age at release, -1 while held
+    double targetFreq = 261.63;  // f0, Hz
+    double currentFreq = 261.63; // gliding frequency, Hz
+    double baseFreq = 261.63;    // f0 the mode tables were built for
+    int32_t silentSamples = 0;   // consecutive output samples below 1e-5
+    int32_t modeCount = 0;
+
+    alignas(64) double modeFreq[kModeCount]{}; // Hz at baseFreq
+    alignas(64) double modeAmp[kModeCount]{};
+    alignas(64) double modeQ[kModeCount]{};
+    alignas(64) double b0[kModeCount]{};
+    alignas(64) double b2[kModeCount]{};
+    alignas(64) double a1[kModeCount]{};
+    alignas(64) double a2[kModeCount]{};
+    alignas(64) double z1[kModeCount]{};
+    alignas(64) double z2[kModeCount]{};
+
+    double energy = 0.0;   // smoothed output level of the main bank
+    int32_t blockPos = 0;  // 0..511 within the voice's own coefficient block
+
+    int32_t partnerCount = 0;
+    double partnerWeight[kMaxPartners]{};
+    int32_t partnerModeCount[kMaxPartners]{};
+    alignas(64) double partnerFreq[kMaxPartners][kModeCount]{};
+    alignas(64) double partnerAmp[kMaxPartners][kModeCount]{};
+    alignas(64) double partnerQ[kMaxPartners][kModeCount]{};
+    alignas(64) double partnerB0[kMaxPartners][kModeCount]{};
+    alignas(64) double partnerB2[kMaxPartners][kModeCount]{};
+    alignas(64) double partnerA1[kMaxPartners][kModeCount]{};
+    alignas(64) double partnerA2[kMaxPartners][kModeCount]{};
+    alignas(64) double partnerZ1[kMaxPartners][kModeCount]{};
+    alignas(64) double partnerZ2[kMaxPartners][kModeCount]{};
+    double partnerGain = 0.0;
+    double agcTarget = 0.0;       // largest allowed partner-to-main power ratio
+    double mainPower = 0.0;
+    double partnerPower = 0.0;
+    double partnerPowerSlow = 0.0;
+    double agcGain = 1.0;
+    double agcCoef[4]{};          // one-pole coefficients for 10, 100, 300 and 500 ms
+
+    bool couplingOn = false;
+    alignas(64) double ink[kModeCount]{}; // per kept mode, trace ink normalised to a maximum of 1
+    double couplingNorm = 0.0;
+    double bankNorm = 0.0;   // loudness normaliser before the filter
+    double velGain = 0.0;    // velocity gain after the filter
+    double ownNorm = 0.0;    // differs from bankNorm only in a bare twin
+    double releaseEnv = 1.0;
+    double releaseRate = 0.5; // per second
+    int32_t fadeLen = 96;     // note-on fade-in, samples
+    Rng rng{};
+    double noiseEnv = 1.0;
+    double noiseState = 0.0;
+    double phase = 0.0;
+    double driftPrev = 0.0;
+    double driftTarget = 0.0;
+    double driftCounter = 1e9;
+    double ladder[4]{};
+    double prevFilterIn = 0.0;
+    double resonanceDamp = 1.0;
+    double resonanceDampCoef = 1.0;
+    double couplingDamp = 1.0;
+    double couplingDampCoef = 1.0;
+    double chunkEnergy = 0.0;  // sum of squared bank outputs of the open chunk
+    int32_t chunkSamples = 0;  // samples of the open chunk
+
+    // [audio-thread, no allocation] Starts (or restarts in place) the note. `ratios` is the body
+    // extended to kModeCount; `trace` holds traceCount memory values (nullptr with 0 is none);
+    // glideFrom is the previous note's frequency in Hz (0 = none); counter seeds the noise.
+    void noteOn(int note, int vel, const VoiceParams& p, std::span<const double> ratios,
+                const double* trace, int traceCount, const Partner* partners, int partnerCountIn,
+                double glideFrom, uint64_t counter) noexcept;
+
+    // [audio-thread] Recomputes every kept resonator's coefficients (glide, Mallet pitch rise).
+    // The engine calls it whenever blockPos is 0.
+    void blockUpdate() noexcept;
+
+    // [audio-thread] Renders n samples (never past the current 512-sample block) added into
+    // out[0..n-1]; when out2 is given also adds the voice's own-gain rendering into it.
+    void renderChunk(double* out, int n, double* out2) noexcept;
+
+    // [audio-thread] Releases the note; the whole voice then decays at `rate` per second.
+    void noteOff(double rate) noexcept;
+
+    // [audio-thread] One exciter sample with its envelope; does not advance age.
+    double exciterSample() noexcept;
+
+    // renderChunk in three stages, so the engine can run several voices' ladders side by side:
+    // the ladder is a long serial chain per voice, and interleaving independent voices lets the
+    // CPU overlap them. Each stage does exactly what renderChunk does, sample for sample.
+
+    // [audio-thread] Everything before the filter for n (<= the rest of the block) samples:
+    // the filter input u, the cutoff fc and the effective resonance res of every sample. A
+    // chunk may be rendered in several pieces; finishChunk() closes it.
+    void renderFilterInput(int n, double* u, double* fc, double* res) noexcept;
+
+    // [audio-thread] Updates the level follower `energy` from the chunk just rendered. The
+    // follower moves once per chunk whatever its length, so the chunk must be the one the
+    // 512-sample grid and the engine's call define, not a piece of it.
+    void finishChunk() noexcept;
+
+    // [audio-thread] The ladder filters of `lanes` voices (1..kLadderLanes) with the same
+    // oversampling, over n samples; out[l][i] receives the filter output G of voice l.
+    static void runLadders(Voice* const* voices, int lanes, int n, const double* const* u,
+                           const double* const* fc, const double* const* res, double* const* out) noexcept;
+
+    // [audio-thread] Adds velGain x G into out (and the twin rendering into out2), counts silence.
+    void mixFilterOutput(int n, const double* g, double* out, double* out2) noexcept;
+
+    static constexpr int kLadderLanes = 4;
+
+private:
+    double loudnessScale(double f0, double qb) const noexcept;
+};
+
+} // namespace quillimore::dsp

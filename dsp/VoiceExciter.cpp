@@ -1,0 +1,102 @@
+// Voice exciter: coloured noise bursts and anti-aliased oscillators with their envelope.
+#include "dsp/Voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillimore::dsp {
+namespace {
+
+// Polynomial band-limited step correction for a phase t in 0..1 with phase step dt.
+inline double polyBlep(double t, double dt) noexcept
+{
+    if (t < dt) {
+        const double a = t / dt;
+        return a * (2.0 - a) - 1.0;
+    }
+    if (t > 1.0 - dt) {
+        const double a = (t - 1.0) / dt;
+        return a * a + 2.0 * a + 1.0;
+    }
+    return 0.0;
+}
+
+inline double fractional(double v) noexcept { return v - std::floor(v); }
+
+} // namespace
+
+double Voice::exciterSample() noexcept
+{
+    double sample = 0.0;
+    if (params.oscillator != 0) {
+        // Slow analogue-like drift: a straight line to a fresh normal value every 200 ms.
+        const double period = sampleRate / 5.0;
+        double x = 0.0;
+        if (driftCounter >= period) {
+            driftPrev = driftTarget;
+            driftTarget = rng.normal();
+            driftCounter = 1.0;
+        } else {
+            x = driftCounter / period;
+            driftCounter += 1.0;
+        }
+        const double drift = (1.0 - x) * driftPrev + x * driftTarget;
+        const double dt = (1.0 + 0.0024 * drift) * currentFreq / sampleRate;
+        phase = fractional(phase + dt);
+        const double saw = 2.0 * phase - 1.0 - polyBlep(phase, dt);
+        if (params.oscillator == 1) {
+            sample = saw;
+        } else {
+            const double t2 = fractional(phase + 0.5);
+            sample = (saw - (2.0 * t2 - 1.0 - polyBlep(t2, dt))) / 2.0;
+        }
+    } else {
+        const double level = 0.3 + 0.7 * velocity / 127.0;
+        switch (params.noiseKind) {
+        case 0: { // Breath: sustained, dark
+            const double nv = rng.normal();
+            noiseEnv *= std::exp(-1.2 / sampleRate);
+            noiseState = 0.92 * noiseState + 0.08 * nv * noiseEnv;
+            sample = level * noiseState;
+            break;
+        }
+        case 1: { // Mallet: a 5.6 ms burst
+            const double nv = rng.normal();
+            noiseEnv *= std::exp(-180.0 / sampleRate);
+            noiseState = 0.7 * noiseState + 0.3 * nv * noiseEnv;
+            sample = level * noiseState;
+            break;
+        }
+        case 2: { // Bow: swells in over about 83 ms
+            const double nv = rng.normal();
+            noiseEnv *= std::exp(-0.9 / sampleRate);
+            noiseState = 0.95 * noiseState + 0.05 * nv * noiseEnv * (1.0 - std::exp(-12.0 * age));
+            sample = level * noiseState;
+            break;
+        }
+        default: { // Grain: sparse impulses, about 185 per second at 48 kHz
+            noiseEnv *= std::exp(-6.0 / sampleRate);
+            const double grain = rng.uniform() < 1.0 / 260.0 ? rng.normal() : 0.0;
+            sample = level * noiseEnv * grain;
+            break;
+        }
+        }
+    }
+
+    const double a = params.attackMs / 1000.0;
+    const double d = params.envDecayMs / 1000.0;
+    const double r = params.releaseMs / 1000.0;
+    const double end = held ? 1e9 : releaseStart;
+    double e = 0.0;
+    if (age < a)
+        e = age / std::max(a, 1e-6);
+    else if (age < a + d)
+        e = 1.0 + (params.sustain - 1.0) * (age - a) / std::max(d, 1e-6);
+    else
+        e = params.sustain;
+    // The release always starts from the sustain level, even from inside attack or decay.
+    if (age > end) e = params.sustain * std::exp((end - age) / std::max(r, 1e-6));
+    return sample * std::clamp(e, 0.0, 1.0);
+}
+
+} // namespace quillimore::dsp

@@ -1,0 +1,220 @@
+// CairoCanvas: Canvas backend over a Cairo image surface, text through Cairo's FreeType faces.
+#include "gfx/CairoCanvas.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+namespace quillimore::gfx {
+
+CairoCanvas::CairoCanvas() {
+  fontOptions_ = cairo_font_options_create();
+  // Unhinted outlines and metrics: glyphs land exactly where the unhinted layout put them.
+  cairo_font_options_set_hint_style(fontOptions_, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(fontOptions_, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(fontOptions_, CAIRO_ANTIALIAS_GRAY);
+}
+
+CairoCanvas::~CairoCanvas() {
+  if (cr_) cairo_destroy(cr_);
+  if (surface_) cairo_surface_destroy(surface_);
+  for (auto& [face, cf] : faces_) cairo_font_face_destroy(cf);
+  cairo_font_options_destroy(fontOptions_);
+}
+
+void CairoCanvas::ensureSurface(int w, int h) {
+  w = std::max(1, w);
+  h = std::max(1, h);
+  if (surface_ && w == width_ && h == height_) return;
+  if (cr_) cairo_destroy(cr_);
+  if (surface_) cairo_surface_destroy(surface_);
+  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cr_ = cairo_create(surface_);
+  width_ = w;
+  height_ = h;
+}
+
+void CairoCanvas::beginFrame(float width, float height, float pixelRatio) {
+  Canvas::beginFrame(width, height, pixelRatio);
+  const float r = pixelRatio > 0 ? pixelRatio : 1;
+  // The small epsilon keeps 960 × 1.0000001 from turning into 961 pixels.
+  const float pw = std::isfinite(width * r) ? std::clamp(width * r, 1.0f, 16384.0f) : 1.0f;
+  const float ph = std::isfinite(height * r) ? std::clamp(height * r, 1.0f, 16384.0f) : 1.0f;
+  ensureSurface(static_cast<int>(std::ceil(pw - 1e-3f)), static_cast<int>(std::ceil(ph - 1e-3f)));
+  if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {  // never expected; recover rather than stay blank
+    cairo_destroy(cr_);
+    cr_ = cairo_create(surface_);
+  }
+  cairo_reset_clip(cr_);
+  cairo_identity_matrix(cr_);
+  cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+  cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+  cairo_set_font_options(cr_, fontOptions_);
+  // Speed at high window scales: curves flattened to a quarter pixel and the faster path
+  // rasteriser cut the busiest frame by about a third; the difference is not visible at these
+  // sizes. Glyphs keep their own grey anti-aliasing.
+  cairo_set_tolerance(cr_, 0.25);
+  cairo_set_antialias(cr_, CAIRO_ANTIALIAS_FAST);
+}
+
+void CairoCanvas::endFrame() {
+  if (surface_) cairo_surface_flush(surface_);
+}
+
+void CairoCanvas::clear(Color c) {
+  if (!cr_) return;
+  cairo_save(cr_);
+  cairo_reset_clip(cr_);
+  cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a);
+  cairo_paint(cr_);
+  cairo_restore(cr_);
+}
+
+int CairoCanvas::stride() const { return surface_ ? cairo_image_surface_get_stride(surface_) : 0; }
+
+const uint8_t* CairoCanvas::pixels() const {
+  return surface_ ? cairo_image_surface_get_data(surface_) : nullptr;
+}
+
+Color CairoCanvas::pixel(int x, int y) const {
+  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
+  cairo_surface_flush(surface_);
+  const uint8_t* p = pixels() + static_cast<size_t>(y) * static_cast<size_t>(stride()) + static_cast<size_t>(x) * 4;
+  uint32_t word = 0;
+  std::copy(p, p + 4, reinterpret_cast<uint8_t*>(&word));
+  const float a = static_cast<float>((word >> 24) & 0xFF);
+  if (a == 0) return {0, 0, 0, 0};
+  // Stored premultiplied; hand back straight alpha in 0..1.
+  return {static_cast<float>((word >> 16) & 0xFF) / a, static_cast<float>((word >> 8) & 0xFF) / a,
+          static_cast<float>(word & 0xFF) / a, a / 255.0f};
+}
+
+bool CairoCanvas::writePng(const std::string& path) const {
+  if (!surface_) return false;
+  cairo_surface_flush(surface_);
+  return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+namespace {
+float unit(float v) { return v >= 0 && v <= 1 ? v : (v > 1 ? 1.0f : 0.0f); }  // NaN → 0
+bool finite(float v) { return std::isfinite(v); }
+bool finitePath(const DevicePath& path) {
+  for (float v : path.pts)
+    if (!finite(v)) return false;
+  return true;
+}
+}  // namespace
+
+// A single non-finite coordinate would put the Cairo context into a permanent error state and
+// blank every later frame, so drawings that carry one are dropped here instead.
+bool CairoCanvas::usable(const DevicePath* path, const CanvasState& st, const Paint& p) {
+  if (!cr_) return false;
+  if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return false;
+  if (path && !finitePath(*path)) return false;
+  if (st.scissored && !(finite(st.scissor.x) && finite(st.scissor.y) && finite(st.scissor.w) && finite(st.scissor.h)))
+    return false;
+  if (p.kind != Paint::Kind::Solid &&
+      !(finite(p.x0) && finite(p.y0) && finite(p.x1) && finite(p.y1) && finite(p.r0) && finite(p.r1)))
+    return false;
+  return true;
+}
+
+void CairoCanvas::replay(const DevicePath& path) {
+  cairo_new_path(cr_);
+  const float* p = path.pts.data();
+  for (DevicePath::Op op : path.ops) {
+    switch (op) {
+      case DevicePath::Move: cairo_move_to(cr_, p[0], p[1]); p += 2; break;
+      case DevicePath::Line: cairo_line_to(cr_, p[0], p[1]); p += 2; break;
+      case DevicePath::Cubic: cairo_curve_to(cr_, p[0], p[1], p[2], p[3], p[4], p[5]); p += 6; break;
+      case DevicePath::Close: cairo_close_path(cr_); break;
+    }
+  }
+}
+
+void CairoCanvas::setSource(const Paint& p) {
+  if (p.kind == Paint::Kind::Solid) {
+    cairo_set_source_rgba(cr_, unit(p.inner.r), unit(p.inner.g), unit(p.inner.b), unit(p.inner.a));
+    return;
+  }
+  cairo_pattern_t* pat = p.kind == Paint::Kind::Linear
+                             ? cairo_pattern_create_linear(p.x0, p.y0, p.x1, p.y1)
+                             : cairo_pattern_create_radial(p.x0, p.y0, p.r0, p.x1, p.y1, p.r1);
+  cairo_pattern_add_color_stop_rgba(pat, 0, unit(p.inner.r), unit(p.inner.g), unit(p.inner.b), unit(p.inner.a));
+  cairo_pattern_add_color_stop_rgba(pat, 1, unit(p.outer.r), unit(p.outer.g), unit(p.outer.b), unit(p.outer.a));
+  // Colours stay at the end colours beyond the ramp.
+  cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+  cairo_set_source(cr_, pat);
+  cairo_pattern_destroy(pat);
+}
+
+void CairoCanvas::beginClip(const CanvasState& st) {
+  if (!st.scissored) return;
+  cairo_save(cr_);
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, st.scissor.x, st.scissor.y, st.scissor.w, st.scissor.h);
+  cairo_clip(cr_);
+}
+
+void CairoCanvas::endClip(const CanvasState& st) {
+  if (st.scissored) cairo_restore(cr_);
+}
+
+void CairoCanvas::renderFill(const DevicePath& path, const CanvasState& st) {
+  if (!usable(&path, st, st.fill)) return;
+  beginClip(st);
+  replay(path);
+  setSource(st.fill);
+  cairo_fill(cr_);
+  endClip(st);
+}
+
+void CairoCanvas::renderStroke(const DevicePath& path, const CanvasState& st) {
+  if (!usable(&path, st, st.stroke) || !finite(st.strokeWidth * st.xform.averageScale())) return;
+  beginClip(st);
+  replay(path);
+  setSource(st.stroke);
+  cairo_set_line_width(cr_, std::clamp(st.strokeWidth * st.xform.averageScale(), 0.0f, 200.0f));
+  cairo_set_line_cap(cr_, st.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                          : st.cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                      : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr_, st.join == LineJoin::Round    ? CAIRO_LINE_JOIN_ROUND
+                           : st.join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                        : CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(cr_, 10);
+  cairo_stroke(cr_);
+  endClip(st);
+}
+
+cairo_font_face_t* CairoCanvas::cairoFace(const FontFace* face) {
+  for (auto& [f, cf] : faces_)
+    if (f == face) return cf;
+  cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(face->face, FT_LOAD_NO_HINTING);
+  faces_.emplace_back(face, cf);
+  return cf;
+}
+
+void CairoCanvas::renderText(const GlyphRun& run, const CanvasState& st, float, float, std::string_view) {
+  if (run.glyphs.empty() || !usable(nullptr, st, st.fill) || !finite(run.emDevice)) return;
+  for (float v : run.xy)
+    if (!finite(v)) return;
+  beginClip(st);
+  cairo_new_path(cr_);
+  cairo_set_font_face(cr_, cairoFace(run.face));
+  cairo_set_font_size(cr_, run.emDevice);
+  setSource(st.fill);
+  const size_t n = run.glyphs.size();
+  glyphScratch_.resize(n * sizeof(cairo_glyph_t));
+  auto* glyphs = reinterpret_cast<cairo_glyph_t*>(glyphScratch_.data());
+  for (size_t i = 0; i < n; ++i) glyphs[i] = {run.glyphs[i], run.xy[2 * i], run.xy[2 * i + 1]};
+  cairo_show_glyphs(cr_, glyphs, static_cast<int>(n));
+  endClip(st);
+}
+
+}  // namespace quillimore::gfx

@@ -1,0 +1,107 @@
+// Memory files: reading, writing and naming.
+#include "mem/MemoryFile.h"
+
+#include "platform/FileReplace.h"
+#include "platform/Folders.h"
+#include "platform/UserFolder.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace quillimore::memfmt {
+
+size_t fileSizeOfVersion(uint32_t version) noexcept
+{
+    switch (version) {
+    case 1: return kFileCartAt;
+    case 2: return kFileNameAt;
+    case 3: return kFileYours0At;
+    case 4: return kFileYours1At;
+    case 5: return kFileSize;
+    default: return 0;
+    }
+}
+
+} // namespace quillimore::memfmt
+
+namespace quillimore::mem {
+
+using namespace quillimore::memfmt;
+
+bool loadMemoryFile(const std::string& path, MemoryFileHeader& header, MemoryFileBodyV1& body, MemoryCartV1& cart,
+                    MemoryNameV3* name, MemoryYours* yours)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    unsigned char bytes[kFileSize] = {};
+    size_t got = std::fread(bytes, 1, sizeof bytes, f);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed || got < sizeof(MemoryFileHeader))
+        return false;
+
+    MemoryFileHeader h;
+    std::memcpy(&h, bytes, sizeof h);
+    const size_t needed = fileSizeOfVersion(h.version);
+    if (h.magic != kFileMagic || needed == 0 || got < needed)
+        return false;
+    // The parts a version lacks stay zero: bytes was zero-filled and only `got` bytes were read,
+    // but a longer file of an older version may carry stray bytes there, so clear them.
+    std::memset(bytes + needed, 0, sizeof bytes - needed);
+
+    std::memcpy(&header, &h, sizeof h);
+    std::memcpy(&body, bytes + kFileBodyAt, sizeof body);
+    std::memcpy(&cart, bytes + kFileCartAt, sizeof cart);
+    if (name != nullptr) {
+        std::memcpy(name, bytes + kFileNameAt, sizeof *name);
+        name->name[sizeof name->name - 1] = '\0';
+    }
+    if (yours != nullptr)
+        std::memcpy(yours, bytes + kFileYours0At, sizeof *yours);
+    return true;
+}
+
+bool saveMemoryFile(const std::string& dir, const std::string& fileName, const MemoryFileBodyV1& body,
+                    const MemoryCartV1& cart, uint64_t savedAt, const MemoryNameV3* name, const MemoryYours* yours)
+{
+    platform::createFolders(dir);
+    unsigned char bytes[kFileSize] = {};
+    const MemoryFileHeader header{kFileMagic, kFileVersion, savedAt, quillimore::dsp::kModeCount};
+    std::memcpy(bytes, &header, sizeof header);
+    std::memcpy(bytes + kFileBodyAt, &body, sizeof body);
+    std::memcpy(bytes + kFileCartAt, &cart, sizeof cart);
+    if (name != nullptr)
+        std::memcpy(bytes + kFileNameAt, name, sizeof *name);
+    if (yours != nullptr)
+        std::memcpy(bytes + kFileYours0At, yours, sizeof *yours);
+    return platform::replaceFile(dir + "/" + fileName, bytes, sizeof bytes);
+}
+
+std::string defaultStoreDir() { return platform::userDataFolder(); }
+
+std::string memoriesDir() { return defaultStoreDir() + "/memories"; }
+
+std::string memFileName(std::string_view name)
+{
+    std::string out(name);
+    for (char& c : out) {
+        if (c == '/' || c == ':' || c == '\\')
+            c = '-';
+    }
+    return out + ".bin";
+}
+
+bool setAsideUnreadable(const std::string& path, uint64_t now)
+{
+    std::time_t t = static_cast<std::time_t>(now);
+    std::tm local{};
+    char stamp[32] = "unknown-time";
+    if (localtime_r(&t, &local) != nullptr)
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string aside = path + ".unreadable-" + stamp;
+    return std::rename(path.c_str(), aside.c_str()) == 0 || !platform::pathExists(path);
+}
+
+} // namespace quillimore::mem

@@ -1,0 +1,81 @@
+// Folders and paths on POSIX.
+#include "platform/Folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quillimore::platform {
+namespace {
+
+bool isFolder(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+bool createFolders(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    // Every "/" after the first character ends one level; the leading "/" of an absolute
+    // path is not a level of its own.
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (path[i] == '/' && path[i - 1] != '/')
+            ::mkdir(path.substr(0, i).c_str(), 0755);
+    }
+    ::mkdir(path.c_str(), 0755);
+    return isFolder(path);
+}
+
+std::vector<std::string> listFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return names;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        // d_type is DT_UNKNOWN on some file systems; stat tells then (and follows links).
+        struct stat st{};
+        if (::stat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            names.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0)
+        return true;
+    return errno != ENOENT && errno != ENOTDIR;
+}
+
+bool syncFolder(const std::string& folder)
+{
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return {};
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+} // namespace quillimore::platform

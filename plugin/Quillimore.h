@@ -1,0 +1,238 @@
+// Quillimore: the plug-in class, one instance of the instrument on a host track.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "dsp/InkEvent.h"
+#include "dsp/InkTracker.h"
+#include "dsp/QuillimoreEngine.h"
+#include "dsp/VoiceParams.h"
+#include "mem/MachineMemory.h"
+#include "mem/MemoryRecords.h"
+#include "plugin/Character.h"
+#include "plugin/EditorNoteEvent.h"
+#include "plugin/MemoryRequest.h"
+#include "plugin/SpscRing.h"
+#include "plugin/AbSlots.h"
+#include "plugin/StateChunk.h"
+#include "plugin/UndoHistory.h"
+#include "plugin/UndoSnap.h"
+#include "plugin/UserPreset.h"
+#include "plugin/QuillimoreBase.h"
+
+namespace quillimore {
+
+// Threads named on the members and methods below:
+//   [main-thread]   the host's main thread: construction, destruction, state, the idle tick
+//   [audio-thread]  the host's audio thread: ProcessBlock, ProcessMidiMsg, host automation
+//   [editor-thread] the editor's own thread while an editor is open
+// The plug-in mutex `mutex` is never taken on the audio thread and never held while the region
+// mutex is taken; a `Locked` suffix means the caller holds it.
+class Quillimore : public QuillimoreBase {
+public:
+    explicit Quillimore(const iplug::InstanceInfo& info);
+    // With the folder of "memory.bin" and the shared region's name chosen by the caller: for
+    // tests and the test build of the module, which must never touch a real user's memory.
+    Quillimore(const iplug::InstanceInfo& info, std::string storeDir, std::string regionName);
+    ~Quillimore() override;
+
+    Quillimore(const Quillimore&) = delete;
+    Quillimore& operator=(const Quillimore&) = delete;
+
+    // ---- framework overrides
+    // [any-thread] raises flags and counters only; see the body for which.
+    void OnParamChange(int paramIdx, iplug::EParamSource source, int sampleOffset) override;
+    // [main-thread]
+    void GetBusName(iplug::ERoute direction, int busIdx, int nBuses, WDL_String& name) const override;
+    // [main-thread & !processing] or [audio-thread] when the host stops processing there.
+    void OnReset() override;
+    // [audio-thread]
+    void ProcessMidiMsg(const iplug::IMidiMsg& msg) override;
+    // [audio-thread]
+    void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
+    // [main-thread] the 20 ms idle tick, inside the module's timer lock.
+    void OnIdle() override;
+    // [main-thread] the state the host keeps in its project.
+    bool SerializeState(iplug::IByteChunk& chunk) const override;
+    // [main-thread] Opens the editor in the host's window at the saved size (replacing an open
+    // one); returns the parent window, or null when no editor could be made.
+    void* OpenWindow(void* parent) override;
+    // [main-thread] Closes and deletes the editor; its thread has ended when this returns.
+    void CloseWindow() override;
+    // [main-thread] The host's proposed view size under the size rule; false when changed.
+    bool ConstrainEditorResize(int& width, int& height) const override;
+    int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
+
+#if defined(QUILLIMORE_VST3)
+    // ---- VST3 only ([main-thread])
+    // Keeps the host's channel name as the instance's track name (a non-empty one only).
+    vst::tresult setChannelContextInfos(vst::IAttributeList* list) override;
+    // The wrapper's restore, then the bypass is switched off.
+    vst::tresult setState(vst::IBStream* state) override;
+#endif
+
+    // ---- audio
+    // [main-thread & !processing] or [audio-thread] before the first block.
+    void prepare();
+    // [audio-thread]
+    dsp::VoiceParams snapshotVoiceParams() const noexcept;
+    // [audio-thread] brings the engine's trace up to date with the memory, the sealed copy,
+    // "Source" and the bypass.
+    void syncTraceIfStale() noexcept;
+
+    // ---- editor-facing
+    // [editor-thread] memory bypass: the engine hears a zero trace while on.
+    void uiSetHearBare(bool on);
+    // [editor-thread] the 40 mode ratios of `body`, valid until the next call with another body.
+    const std::vector<double>& uiBodyRatios(int body);
+    // [editor-thread] the saved memory files, sorted.
+    std::vector<std::string> uiMemoryNames();
+    // [editor-thread] queue one on-screen keyboard event; false when the ring was full.
+    bool pushEditorNote(const EditorNoteEvent& e) noexcept { return noteRing.push(e); }
+
+    // [editor-thread] The resize grip: the size rule, then the host is asked (or, for hosts
+    // that must not be asked from the editor, only the framework's size is set).
+    bool requestEditorResize(int width, int height);
+    // [editor-thread] False for the hosts named Cubase or Nuendo.
+    bool hostTakesUIThreadResize() const;
+
+    // ---- presets
+    // [main-thread] (program change) or [editor-thread]. Factory row `index` (0..84) into the
+    // parameters; notifyHost hands the host every value as one edit group.
+    void recallPreset(int index, bool notifyHost);
+    // [main-thread] or [editor-thread]. The first user preset of that name; none: no change.
+    void recallUserPreset(const std::string& name, bool notifyHost);
+    // [any-thread, lock-free] First factory row of that name, -1 for none or "".
+    int presetIndexByName(const std::string& name) const;
+    // [editor-thread] Save, rename and delete rewrite the shared file and tell other instances.
+    bool savePreset(const std::string& name);
+    bool renamePresetByName(const std::string& oldName, const std::string& newName);
+    bool deletePresetByName(const std::string& name);
+    void captureTrackPreset(UserPreset& out) const;
+    std::vector<std::string> uiUserPresetNames() const;
+    std::string uiPresetName() const;
+    int uiPresetCount() const;
+    int uiPresetAbsIndex() const;
+    bool presetEdited() const;
+    // Locked: the file "presets.txt" in the store folder.
+    void loadUserPresetsLocked();
+    bool writeUserPresetsLocked();
+
+    // ---- sealed copy, undo and A/B ([editor-thread] unless tagged)
+    // "Freeze memory here": the live memory becomes the project's sealed copy.
+    void uiSealFromMachine();
+    UndoSnap captureSnap() const;
+    void undoMark();
+    void undoPush();
+    void uiUndo();
+    void uiRedo();
+    void applySnap(const UndoSnap& snap);
+    AbHalf grabAbHalf() const;
+    void applyAbHalf(const AbHalf& half);
+    void uiAbSwitch(int side);
+
+    // ---- memory requests and backups
+    // [main-thread]
+    void serviceMemoryOps(uint64_t now);
+    // [main-thread]
+    void backupLiveMemory(uint64_t now);
+
+    // ---- the members, in the order they are built
+
+    std::atomic<bool> prepared{false};  // [audio-thread] tests, prepare sets
+    double sampleRate = 48000.0;        // written by prepare, read on the audio thread
+    dsp::QuillimoreEngine engine;       // [audio-thread], prepare
+    bool sustainDown = false;           // [audio-thread]
+    bool sustainedNotes[128] = {};      // [audio-thread] note-offs held back by the pedal
+    mem::MachineMemory machine;         // [main-thread]; others read region, open flag, slot
+    std::vector<double> spareRight, bareBufL, bareBufR, bare2BufL, bare2BufR;  // sized by prepare
+    std::atomic<int32_t> notesPlayed{0};      // [audio-thread] adds, [editor-thread] reads
+    dsp::InkTracker inkTracker;               // [audio-thread]; the editor reads note/released
+    SpscRing<dsp::InkEvent, 64> inkRing;      // [audio-thread] -> [main-thread]
+    std::atomic<uint64_t> samplesProcessed{0};  // [audio-thread] the audio clock
+    std::atomic<bool> memSettingsDirty{false};  // [any-thread] set, [main-thread] takes
+
+    // The sealed copy: written under `mutex` inside the generation protocol (odd while writing).
+    bool sealed = false;
+    int64_t sealTime = 0;                       // unix seconds
+    std::atomic<double> sealTrace[dsp::kModeCount] = {};  // read by the audio thread (seqlock)
+    memfmt::MemoryCartV1 sealCart{};
+
+    // Raised by 2 for every change of the trace's inputs, by 1 before and after a seal write.
+    std::atomic<int32_t> generation{2};
+
+    void* editor = nullptr;  // [main-thread] the open editor (made by the editor hooks), or null
+    std::atomic<int32_t> editorWidth{960}, editorHeight{660};  // [main-thread] [editor-thread]
+
+    SpscRing<EditorNoteEvent, 128> noteRing;  // [editor-thread] -> [audio-thread]
+    std::atomic<bool> hearBare{false};        // [editor-thread] writes, [audio-thread] reads
+    std::atomic<bool> pressureSource{true};   // true: weights from velocity, pressure ignored
+    std::atomic<bool> eraseRequested{false};  // [editor-thread] sets, [main-thread] takes
+    std::atomic<double> pendingSpeed{0.0};    // 0 none, else 1, 10 or 100
+
+    std::vector<double> bodyRatiosCache;  // [editor-thread]
+    int32_t bodyRatiosCacheBody = -1;     // [editor-thread]
+
+    mutable std::mutex mutex;  // the plug-in mutex
+    std::string presetName = "Init";     // Locked
+    std::string trackNameOverride;       // Locked
+    std::string hostTrackName;           // Locked
+
+    // tilt, stretch, coupling, drive: each value stored and loaded whole (relaxed).
+    std::atomic<double> character[4] = {0.35, 0.0, 0.0, 1.4};
+
+    std::atomic<int32_t> pendingProgram{-1};    // [audio-thread] stores, [main-thread] takes
+    std::atomic<int32_t> lastProgram{-1};       // [main-thread] writes, [editor-thread] reads
+    std::atomic<bool> followProgramChange{true};
+    std::atomic<int32_t> programRecallCount{0};
+
+    std::vector<UserPreset> userPresets;  // Locked
+    bool userPresetsLoaded = false;      // [main-thread]
+    uint64_t userPresetsRevision = 0;    // [main-thread]
+
+    UndoHistory undoHistory;  // [editor-thread] undo and redo stacks with the pending mark
+    AbSlots abSlots;          // Locked: the two A/B halves and the active side
+
+    MemoryRequest memoryRequest;               // Locked
+    std::vector<std::string> memoryFileNames;  // Locked
+    bool memoryListStale = true;               // Locked
+
+    uint64_t lastTraceStamp = ~uint64_t{0};  // [audio-thread]
+    int32_t lastGeneration = 0;              // [audio-thread]
+    uint32_t engravedCount = 0;              // [main-thread]
+    uint64_t lastEngraveTime = 0;            // [main-thread] unix seconds
+    int32_t lastBody = -1;                   // [main-thread]
+    std::vector<double> bodyPitchClasses;    // [main-thread]
+    std::vector<dsp::InkEvent> inkPending;   // [main-thread] events waiting for the region lock
+
+private:
+    void defineParameters();
+    double paramValue(int idx) const noexcept;
+    double audioNow() const noexcept;
+    void startNote(int note, int keyVelocity, double trackerVelocity, int channel, double now) noexcept;
+    void renderBlock(iplug::sample** outputs, int nFrames) noexcept;
+    void drainEditorNotes(double now) noexcept;
+    void recallProgram(int program);
+    void publishPayload(int body);
+    void releaseMachine(uint64_t now);
+    void closeEditor();
+    std::string memoriesFolder() const;
+    void installShipped(int32_t index, uint64_t now);
+    void saveLiveAs(const std::string& dir, const std::string& name, uint64_t now);
+    void loadSaved(const std::string& dir, const std::string& name, uint64_t now);
+    // Parameters 0..26 from `values` and `character` as one whole-set change.
+    void applySound(const std::array<double, kParamCount>& values,
+                    const std::array<double, kCharacterCount>& newCharacter);
+    void announcePresetsChanged();
+    // [main-thread] or [editor-thread]: the sealed copy inside the generation protocol.
+    void writeSeal(const SealedCopy& seal);
+    std::array<double, kCharacterCount> currentCharacter() const;
+    void setCharacter(const std::array<double, kCharacterCount>& c);
+};
+
+}  // namespace quillimore

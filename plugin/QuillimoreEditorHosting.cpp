@@ -1,0 +1,48 @@
+// Quillimore: opening and closing the editor window the host embeds.
+#include "plugin/EditorHooks.h"
+#include "plugin/Quillimore.h"
+
+namespace quillimore {
+namespace {
+
+constexpr int kDefaultEditorWidth = 960;
+constexpr int kDefaultEditorHeight = 660;
+constexpr int kSmallestKeptSide = 100;
+
+EditorHooks& hooksStore() {
+    static EditorHooks hooks;
+    return hooks;
+}
+
+}  // namespace
+
+void setEditorHooks(const EditorHooks& hooks) { hooksStore() = hooks; }
+const EditorHooks& editorHooks() { return hooksStore(); }
+
+void Quillimore::closeEditor() {
+    SetEditorSize(editorWidth.load(), editorHeight.load());
+    if (editor != nullptr) {
+        void* open = editor;
+        editor = nullptr;
+        if (editorHooks().close) editorHooks().close(open);
+    }
+}
+
+void* Quillimore::OpenWindow(void* parent) {
+    if (editor != nullptr) closeEditor();  // a second open replaces the editor
+    int w = editorWidth.load();
+    int h = editorHeight.load();
+    if (w < kSmallestKeptSide || h < kSmallestKeptSide) {
+        w = kDefaultEditorWidth;  // the members keep their values
+        h = kDefaultEditorHeight;
+    }
+    SetEditorSize(w, h);
+    if (editorHooks().open) editor = editorHooks().open(parent, w, h, *this);
+    // Null tells the framework that no editor came up (a module built without one, or a window
+    // that could not be made).
+    return editor != nullptr ? parent : nullptr;
+}
+
+void Quillimore::CloseWindow() { closeEditor(); }
+
+}  // namespace quillimore

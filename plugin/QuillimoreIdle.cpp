@@ -1,0 +1,163 @@
+// Quillimore: the idle tick on the host's main thread - all upkeep of the shared memory.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "dsp/Body.h"
+#include "plugin/ParamId.h"
+#include "plugin/Quillimore.h"
+
+namespace quillimore {
+namespace {
+
+constexpr int kBodyCount = 11;
+// Memory last changed longer ago than this is forgotten up to now by the tick.
+constexpr uint64_t kHourlyForgetSeconds = 3600;
+
+int clampBody(double value) { return std::clamp(static_cast<int>(value), 0, kBodyCount - 1); }
+
+std::vector<double> bodyRatios40(int body) {
+    const dsp::Body& b = dsp::bodies()[body];
+    return dsp::etendre(b.ratios, dsp::kModeCount);
+}
+
+}  // namespace
+
+const std::vector<double>& Quillimore::uiBodyRatios(int body) {
+    const int b = std::clamp(body, 0, kBodyCount - 1);
+    if (b != bodyRatiosCacheBody) {
+        bodyRatiosCache = bodyRatios40(b);
+        bodyRatiosCacheBody = b;
+    }
+    return bodyRatiosCache;
+}
+
+void Quillimore::OnIdle() {
+    // 1. User presets follow the shared revision.
+    {
+        const uint64_t rev = machine.isOpen() ? machine.presetsRevision() : 0;
+        if (!userPresetsLoaded || userPresetsRevision != rev) {
+            std::lock_guard<std::mutex> lock(mutex);
+            loadUserPresetsLocked();
+            userPresetsLoaded = true;
+            userPresetsRevision = rev;
+        }
+    }
+
+    // 2. A program change from the audio thread; consumed even when following is off.
+    const int program = pendingProgram.exchange(-1);
+    if (program >= 0 && followProgramChange.load()) recallProgram(program);
+
+    // 3. The memory: everything below needs it open.
+    const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
+    if (!machine.isOpen() && !machine.open(now)) return;
+
+    // 4. Heartbeat, without the region mutex: this instance is its slot's only writer.
+    // A slot swept and claimed by another instance is given up for good by the handle itself.
+    if (machine.region() != nullptr && machine.slot() >= 0) machine.heartbeat(now);
+
+    // 5. Body pitch classes for engraving.
+    const int body = clampBody(paramValue(kBody));
+    if (body != lastBody) {
+        bodyPitchClasses = dsp::bodyPic(bodyRatios40(body));
+        lastBody = body;
+    }
+
+    // Once one write of this tick misses the region lock, the remaining writes wait for a later
+    // tick with their requests still pending: a lock held elsewhere then costs the main thread
+    // one bounded try per tick, not one per step.
+    bool regionFree = true;
+
+    // 6. Ink: events survive in inkPending until the region mutex is obtained.
+    dsp::InkEvent ev;
+    while (inkRing.pop(ev)) inkPending.push_back(ev);
+    if (!inkPending.empty()) {
+        if (machine.engrave(inkPending.data(), static_cast<int32_t>(inkPending.size()),
+                            bodyPitchClasses, now)) {
+            lastEngraveTime = now;
+            engravedCount += static_cast<uint32_t>(inkPending.size());
+            inkPending.clear();
+        } else {
+            regionFree = false;
+        }
+    }
+
+    // 7. Machine-wide settings; retried until written.
+    if (regionFree && memSettingsDirty.exchange(false)) {
+        const double forget = std::clamp(paramValue(kForget), 1.0, 90.0);
+        const double engrave = std::clamp(paramValue(kEngrave), 0.0, 200.0);
+        const bool written = machine.withMachine(now, [&](mem::MemoryState& s) {
+            s.forgetDays = forget;
+            s.engravePct = engrave;
+        });
+        if (!written) {
+            memSettingsDirty.store(true);
+            regionFree = false;
+        }
+    }
+
+    // 8. Clearing: backed up first; dropped when its own write does not get through.
+    if (regionFree && eraseRequested.exchange(false)) {
+        backupLiveMemory(now);
+        const bool cleared = machine.withMachine(now, [](mem::MemoryState& s) {
+            std::fill(std::begin(s.trace), std::end(s.trace), 0.0);
+            s.cart = memfmt::MemoryCartV1{};
+            s.name = memfmt::MemoryNameV3{};
+            s.yours = memfmt::MemoryYours{};
+        });
+        if (cleared) {
+            machine.flush(now, true);
+        } else {
+            regionFree = false;
+        }
+    }
+
+    // 9. Speed of the memory's clock; retried until written.
+    if (regionFree) {
+        const double speed = pendingSpeed.exchange(0.0);
+        if (speed > 0.0) {
+            const bool written = machine.withMachine(now, [&](mem::MemoryState& s) {
+                s.rate = std::clamp(speed, 1.0, 100.0);
+            });
+            if (!written) {
+                pendingSpeed.exchange(speed);
+                regionFree = false;
+            }
+        }
+    }
+
+    // 10. The editor's memory requests (they stay posted while the region is blocked).
+    if (regionFree) serviceMemoryOps(now);
+
+    // 11. Hourly forgetting (a write with no change of its own), then the lazy flush, which
+    // needs no region lock.
+    if (machine.isOpen()) {
+        mem::MemoryState state = mem::defaultState();
+        if (regionFree && machine.readMemory(state) && state.updatedAt < now &&
+            now - state.updatedAt > kHourlyForgetSeconds) {
+            machine.withMachine(now, [](mem::MemoryState&) {});
+        }
+        machine.flush(now, false);
+    }
+
+    // 12. Payload.
+    publishPayload(body);
+}
+
+void Quillimore::publishPayload(int body) {
+    mem::InstancePayload payload{};
+    payload.body = body;
+    payload.engravedCount = engravedCount;
+    payload.lastEngraveTime = lastEngraveTime;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const std::string& label = !trackNameOverride.empty() ? trackNameOverride
+                                   : !hostTrackName.empty()   ? hostTrackName
+                                                              : std::string("Quillimore");
+        std::snprintf(payload.name, sizeof payload.name, "%s", label.c_str());
+    }
+    if (machine.region() != nullptr && machine.slot() >= 0) machine.publishPayload(payload);
+}
+
+}  // namespace quillimore

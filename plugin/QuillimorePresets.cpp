@@ -1,0 +1,193 @@
+// Quillimore: factory and user preset recall, the shared user-preset library, program changes.
+#include <algorithm>
+
+#include "plugin/FactoryPreset.h"
+#include "plugin/ParamId.h"
+#include "plugin/PresetMatch.h"
+#include "plugin/Quillimore.h"
+#include "plugin/UserPresetFile.h"
+#include "plugin/UserPresetList.h"
+
+namespace quillimore {
+
+namespace {
+
+template <class ValueOf>
+std::array<double, kParamCount> soundValues(ValueOf&& valueOf) {
+    std::array<double, kParamCount> v{};
+    for (int i = 0; i < kSoundParamCount; ++i) v[static_cast<size_t>(i)] = valueOf(i);
+    return v;
+}
+
+}  // namespace
+
+void Quillimore::applySound(const std::array<double, kParamCount>& values,
+                            const std::array<double, kCharacterCount>& newCharacter) {
+    // Each value through the parameter's own set (stepped, clamped); Forget and Engrave stay.
+    for (int i = 0; i < kSoundParamCount; ++i) GetParam(i)->Set(values[static_cast<size_t>(i)]);
+    // A whole-set change from neither host nor editor: the trace is rebuilt, the machine-wide
+    // settings are not marked.
+    generation.fetch_add(2);
+    for (int i = 0; i < kCharacterCount; ++i) character[i].store(newCharacter[i], std::memory_order_relaxed);
+}
+
+int Quillimore::presetIndexByName(const std::string& name) const { return factoryPresetIndexByName(name); }
+
+void Quillimore::recallPreset(int index, bool notifyHost) {
+    if (index < 0 || index >= kFactoryPresetCount) return;
+    const FactoryPreset& row = kFactoryPresets[static_cast<size_t>(index)];
+    std::array<double, kCharacterCount> rowCharacter;
+    std::copy(std::begin(row.character), std::end(row.character), rowCharacter.begin());
+    applySound(soundValues([&](int i) { return factoryPresetValue(row, i); }), rowCharacter);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        presetName = row.name;
+    }
+    if (notifyHost) DirtyParametersFromUI();
+}
+
+void Quillimore::recallUserPreset(const std::string& name, bool notifyHost) {
+    UserPreset preset;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const int index = userPresetIndexByName(userPresets, name);
+        if (index < 0) return;
+        preset = userPresets[static_cast<size_t>(index)];
+    }
+    applySound(soundValues([&](int i) { return userPresetValue(preset, i); }), preset.character);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        presetName = name;
+    }
+    if (notifyHost) DirtyParametersFromUI();
+}
+
+void Quillimore::recallProgram(int program) {
+    lastProgram.store(program);
+    if (program < kFactoryPresetCount) {
+        recallPreset(program, false);
+        programRecallCount.fetch_add(1);
+        return;
+    }
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const size_t user = static_cast<size_t>(program - kFactoryPresetCount);
+        if (user < userPresets.size()) name = userPresets[user].name;
+    }
+    if (name.empty()) return;
+    recallUserPreset(name, false);
+    programRecallCount.fetch_add(1);
+}
+
+void Quillimore::loadUserPresetsLocked() {
+    loadUserPresetFile(presetsFilePath(machine.storeDir()), userPresets);
+}
+
+bool Quillimore::writeUserPresetsLocked() {
+    return writeUserPresetFile(presetsFilePath(machine.storeDir()), userPresets);
+}
+
+void Quillimore::captureTrackPreset(UserPreset& out) const {
+    for (int i = 0; i < kParamCount; ++i) {
+        const bool sound = i < kSoundParamCount;
+        out.values[static_cast<size_t>(i)] = sound ? GetParam(i)->Value() : 0.0;
+        out.has[static_cast<size_t>(i)] = sound;
+    }
+    for (int i = 0; i < kCharacterCount; ++i) out.character[static_cast<size_t>(i)] = character[i].load();
+}
+
+void Quillimore::announcePresetsChanged() {
+    // Every other instance reloads the file on its next tick; nothing to announce through while
+    // the memory is closed.
+    if (machine.isOpen() && machine.region() != nullptr) machine.raisePresetsRevision();
+}
+
+bool Quillimore::savePreset(const std::string& name) {
+    if (name.empty() || presetIndexByName(name) >= 0) return false;
+    UserPreset record;
+    captureTrackPreset(record);
+    record.name = name;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        loadUserPresetsLocked();
+        storeUserPreset(userPresets, record);
+        if (!writeUserPresetsLocked()) return false;
+        presetName = name;
+    }
+    announcePresetsChanged();
+    return true;
+}
+
+bool Quillimore::renamePresetByName(const std::string& oldName, const std::string& newName) {
+    if (presetIndexByName(newName) >= 0) return false;
+    bool written;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        loadUserPresetsLocked();
+        if (!renameUserPreset(userPresets, oldName, newName)) return false;
+        written = writeUserPresetsLocked();
+        if (presetName == oldName) presetName = newName;
+    }
+    if (!written) return false;
+    announcePresetsChanged();
+    return true;
+}
+
+bool Quillimore::deletePresetByName(const std::string& name) {
+    bool written;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        loadUserPresetsLocked();
+        if (!deleteUserPreset(userPresets, name)) return false;
+        written = writeUserPresetsLocked();
+        if (presetName == name) presetName.clear();
+    }
+    if (!written) return false;
+    announcePresetsChanged();
+    return true;
+}
+
+std::vector<std::string> Quillimore::uiUserPresetNames() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::string> names;
+    names.reserve(userPresets.size());
+    for (const UserPreset& p : userPresets) names.push_back(p.name);
+    return names;
+}
+
+std::string Quillimore::uiPresetName() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return presetName;
+}
+
+int Quillimore::uiPresetCount() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return kFactoryPresetCount + static_cast<int>(userPresets.size());
+}
+
+int Quillimore::uiPresetAbsIndex() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (presetName.empty()) return -1;
+    const int factory = presetIndexByName(presetName);
+    if (factory >= 0) return factory;
+    const int user = userPresetIndexByName(userPresets, presetName);
+    return user >= 0 ? kFactoryPresetCount + user : -1;
+}
+
+bool Quillimore::presetEdited() const {
+    const std::string name = uiPresetName();
+    const auto paramAt = [this](int i) { return GetParam(i); };
+    const int factory = name.empty() ? -1 : presetIndexByName(name);
+    if (factory >= 0) return soundDiffers(paramAt, kFactoryPresets[static_cast<size_t>(factory)]);
+    UserPreset preset;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const int user = userPresetIndexByName(userPresets, name);
+        if (user < 0) return false;
+        preset = userPresets[static_cast<size_t>(user)];
+    }
+    return soundDiffers(paramAt, preset);
+}
+
+}  // namespace quillimore

@@ -1,0 +1,221 @@
+// Tests of the idle tick: program changes, engraving, machine-wide settings, clearing, speed,
+// hourly forgetting, heartbeat and payload.
+#include "plugin/FactoryPreset.h"
+#include "plugin/ParamId.h"
+#include "plugin/UserPresetFile.h"
+#include "platform/ProcessIdentity.h"
+#include "tests/support/PluginFixture.h"
+
+#include <cstring>
+#include <ctime>
+#include <fstream>
+
+namespace quillimore::test {
+namespace {
+
+using IdleTick = PluginFixture;
+
+mem::MemoryState shared(const TestPlug& p) {
+    mem::MemoryState s = mem::defaultState();
+    EXPECT_TRUE(p.machine.readMemory(s));
+    return s;
+}
+
+void writeUserPresets(const std::filesystem::path& folder, int count) {
+    std::vector<UserPreset> list(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        list[static_cast<size_t>(i)].name = "mine " + std::to_string(i);
+        list[static_cast<size_t>(i)].values[kCutoff] = 500.0 + i;
+        list[static_cast<size_t>(i)].has[kCutoff] = true;
+    }
+    ASSERT_TRUE(writeUserPresetFile(presetsFilePath(folder.string()), list));
+}
+
+TEST_F(IdleTick, ProgramChangesRecallPresetsOnlyWhileFollowing) {
+    writeUserPresets(folder, 3);
+    struct Case { int program; bool follow; int recalls; const char* name; int lastProgram; };
+    const Case cases[] = {
+        {5, true, 1, kFactoryPresets[5].name, 5},
+        {86, true, 1, "mine 1", 86},
+        {90, true, 0, "Init", 90},   // only three user presets
+        {5, false, 0, "Init", -1},   // consumed, not recalled
+    };
+    for (const Case& c : cases) {
+        TestPlug& p = makePlug();
+        p.followProgramChange.store(c.follow);
+        p.midi(0xC0, static_cast<uint8_t>(c.program), 0);
+        p.OnIdle();
+        EXPECT_EQ(p.programRecallCount.load(), c.recalls) << c.program;
+        EXPECT_EQ(p.uiPresetName(), c.name) << c.program;
+        EXPECT_EQ(p.lastProgram.load(), c.lastProgram) << c.program;
+        EXPECT_EQ(p.pendingProgram.load(), -1);
+        p.followProgramChange.store(true);
+        p.OnIdle();
+        EXPECT_EQ(p.programRecallCount.load(), c.recalls) << "a consumed program does not come back";
+    }
+}
+
+TEST_F(IdleTick, ProgramRecallSetsTheSoundButNotTheMachineSettings) {
+    TestPlug& p = makePlug();
+    p.setParam(kForget, 30.0, iplug::kReset);
+    const int gen = p.generation.load();
+    p.midi(0xC0, 1, 0);
+    p.OnIdle();
+    const FactoryPreset& row = kFactoryPresets[1];
+    EXPECT_EQ(p.GetParam(kBody)->Value(), row.body);
+    EXPECT_EQ(p.GetParam(kImprint)->Value(), 62.0) << "parameters the row lacks go to their default";
+    EXPECT_EQ(p.GetParam(kForget)->Value(), 30.0);
+    EXPECT_FALSE(p.memSettingsDirty.load());
+    EXPECT_EQ(p.generation.load() - gen, 2);
+    EXPECT_EQ(p.character[0].load(), row.character[0]);
+    EXPECT_FALSE(p.presetEdited());
+}
+
+TEST_F(IdleTick, ForgetFromTheHostReachesTheSharedMemoryButARestoreDoesNot) {
+    TestPlug& p = makePlug();
+    p.setParam(kForget, 30.0, iplug::kPresetRecall);
+    p.OnIdle();
+    EXPECT_EQ(shared(p).forgetDays, 7.0);
+    p.setParam(kForget, 30.0, iplug::kHost);
+    p.setParam(kEngrave, 55.0, iplug::kUI);
+    p.OnIdle();
+    EXPECT_EQ(shared(p).forgetDays, 30.0);
+    EXPECT_EQ(shared(p).engravePct, 55.0);
+    EXPECT_FALSE(p.memSettingsDirty.load());
+}
+
+TEST_F(IdleTick, PlayedIntervalsAreEngravedAndCounted) {
+    TestPlug& p = makePlug();
+    const uint64_t revision = p.machine.revision();
+    Outputs out(24000);  // half a second between the notes: each interval carries ink
+    p.midi(0x90, 60, 100);
+    p.ProcessBlock(nullptr, out.ptr, 24000);
+    p.midi(0x90, 65, 100);
+    p.ProcessBlock(nullptr, out.ptr, 24000);
+    p.midi(0x90, 69, 100);
+    p.OnIdle();
+    EXPECT_EQ(p.engravedCount, 2u);
+    EXPECT_GT(p.lastEngraveTime, 0u);
+    EXPECT_TRUE(p.inkPending.empty());
+    EXPECT_GT(p.machine.revision(), revision);
+    const mem::MemoryState s = shared(p);
+    EXPECT_GT(s.cart.weight[12 * 0 + 5], 0.0f) << "C up a fourth";
+    EXPECT_GT(s.cart.weight[12 * 5 + 4], 0.0f) << "F up a major third";
+}
+
+TEST_F(IdleTick, ClearingBacksUpThenEmptiesTheMemoryKeepingItsSettings) {
+    TestPlug& p = makePlug();
+    p.eraseRequested.store(true);
+    p.OnIdle();
+    const mem::MemoryState s = shared(p);
+    for (double v : s.trace) EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(s.name.name[0], 0);
+    EXPECT_EQ(s.forgetDays, 7.0);
+    EXPECT_FALSE(p.eraseRequested.load());
+    EXPECT_TRUE(std::filesystem::exists(folder / "memory.bin")) << "cleared memory is written at once";
+    int backups = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder / "memories")) {
+        backups += e.path().filename().string().rfind("Backup ", 0) == 0;
+    }
+    EXPECT_EQ(backups, 1);
+}
+
+TEST_F(IdleTick, SpeedIsClampedAndStored) {
+    TestPlug& p = makePlug();
+    p.pendingSpeed.store(1000.0);
+    p.OnIdle();
+    EXPECT_EQ(shared(p).rate, 100.0);
+    EXPECT_EQ(p.pendingSpeed.load(), 0.0);
+}
+
+std::atomic<uint64_t> gFakeSteadyMs{1000000};
+uint64_t fakeSteadyMs() { return gFakeSteadyMs.load(); }
+
+TEST_F(IdleTick, ARegionLockHeldElsewhereDefersTheRemainingStepsWithTheirRequests) {
+    TestPlug& p = makePlug();
+    p.machine.setSteadyClockForTests(&fakeSteadyMs);
+    mem::MachineRegion& r = *p.machine.region();
+    // Another live process (our parent) holds the region mutex.
+    mem::sharedStore(r.mutex, uint32_t{1});
+    mem::sharedStore(r.lockOwner, platform::processTag(getppid()));
+    Outputs out(24000);
+    p.midi(0x90, 60, 100);
+    p.ProcessBlock(nullptr, out.ptr, 24000);
+    p.midi(0x90, 64, 100);
+    p.setParam(kForget, 20.0);
+    p.eraseRequested.store(true);
+    p.pendingSpeed.store(10.0);
+    p.OnIdle();
+    EXPECT_EQ(p.inkPending.size(), 1u);
+    EXPECT_TRUE(p.memSettingsDirty.load());
+    EXPECT_TRUE(p.eraseRequested.load()) << "not taken: the clearing waits, it is not dropped";
+    EXPECT_EQ(p.pendingSpeed.load(), 10.0);
+
+    mem::sharedStore(r.lockOwner, uint64_t{0});
+    mem::sharedStore(r.mutex, uint32_t{0});
+    gFakeSteadyMs += 10000;  // past the handle's back-off
+    p.OnIdle();
+    EXPECT_TRUE(p.inkPending.empty());
+    EXPECT_FALSE(p.memSettingsDirty.load());
+    EXPECT_FALSE(p.eraseRequested.load());
+    const mem::MemoryState s = shared(p);
+    EXPECT_EQ(s.forgetDays, 20.0);
+    EXPECT_EQ(s.rate, 10.0);
+    for (double v : s.trace) EXPECT_EQ(v, 0.0) << "cleared after the interval was engraved";
+}
+
+TEST_F(IdleTick, HeartbeatAndPayloadCarryTheInstanceLabel) {
+    TestPlug& p = makePlug();
+    ASSERT_GE(p.machine.slot(), 0);
+    p.setParam(kBody, 7.0);
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        p.trackNameOverride = std::string(60, 'x');
+    }
+    p.OnIdle();
+    const mem::InstanceSlot& slot = p.machine.region()->slots[p.machine.slot()];
+    mem::InstancePayload payload{};
+    ASSERT_TRUE(slot.payload.load(payload));
+    EXPECT_EQ(payload.body, 7);
+    EXPECT_EQ(std::strlen(payload.name), 47u);
+    EXPECT_GE(slot.heartbeat, static_cast<uint64_t>(std::time(nullptr)) - 2);
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        p.trackNameOverride.clear();
+    }
+    p.OnIdle();
+    ASSERT_TRUE(slot.payload.load(payload));
+    EXPECT_STREQ(payload.name, "Quillimore");
+}
+
+TEST_F(IdleTick, UserPresetsReloadWhenAnotherInstanceRewritesTheFile) {
+    TestPlug& a = makePlug();
+    TestPlug& b = makePlug();
+    a.OnIdle();
+    b.OnIdle();
+    EXPECT_TRUE(b.uiUserPresetNames().empty());
+    ASSERT_TRUE(a.savePreset("shared one"));
+    EXPECT_FALSE(a.savePreset("Init")) << "factory names are taken";
+    b.OnIdle();
+    EXPECT_EQ(b.uiUserPresetNames(), std::vector<std::string>{"shared one"});
+    EXPECT_EQ(b.uiPresetCount(), 86);
+}
+
+TEST_F(IdleTick, DestructionFreesTheSlotAndWritesTheChangedMemory) {
+    TestPlug& p = makePlug();
+    const int slot = p.machine.slot();
+    p.midi(0x90, 60, 100);
+    p.midi(0x90, 62, 100);
+    p.OnIdle();  // engraves and writes memory.bin at once (first write)
+    p.midi(0x90, 64, 100);
+    p.OnIdle();  // engraves again; the next lazy write is 14 s away
+    ASSERT_TRUE(p.machine.dirty());
+    std::filesystem::remove(folder / "memory.bin");
+    plugs.clear();
+    EXPECT_TRUE(std::filesystem::exists(folder / "memory.bin"));
+    TestPlug& q = makePlug();
+    EXPECT_EQ(q.machine.slot(), slot) << "the freed slot is claimed again";
+}
+
+}  // namespace
+}  // namespace quillimore::test

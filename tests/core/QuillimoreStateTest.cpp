@@ -1,0 +1,113 @@
+// Tests of the saved state, the sealed copy, undo and A/B on the plug-in class.
+#include "plugin/ParamId.h"
+#include "tests/support/PluginFixture.h"
+
+namespace quillimore::test {
+namespace {
+
+using SavedState = PluginFixture;
+using UndoAndAb = PluginFixture;
+
+TEST_F(SavedState, RoundTripRestoresEverythingTheProjectKeeps) {
+    TestPlug& a = makePlug();
+    a.setParam(kCutoff, 1234.0);
+    a.setParam(kBody, 9.0);
+    a.setParam(kForget, 40.0);
+    a.uiSealFromMachine();
+    ASSERT_TRUE(a.sealed);
+    a.uiAbSwitch(1);  // A keeps the current sound, B becomes active (empty)
+    {
+        std::lock_guard<std::mutex> lock(a.mutex);
+        a.presetName = "My sound";
+        a.trackNameOverride = "Lead track";
+    }
+    a.followProgramChange.store(false);
+    a.character[1].store(0.3);
+    a.editorWidth.store(1200);
+    a.editorHeight.store(825);
+    iplug::IByteChunk chunk;
+    ASSERT_TRUE(a.SerializeState(chunk));
+
+    TestPlug& b = makePlug();
+    b.memSettingsDirty.store(false);
+    EXPECT_EQ(b.UnserializeState(chunk, 0), chunk.Size());
+    for (int i = 0; i < kParamCount; ++i) EXPECT_EQ(b.GetParam(i)->Value(), a.GetParam(i)->Value()) << i;
+    EXPECT_FALSE(b.memSettingsDirty.load()) << "a restored Forget stays in the project";
+    EXPECT_TRUE(b.sealed);
+    EXPECT_EQ(b.sealTime, a.sealTime);
+    for (int i = 0; i < dsp::kModeCount; ++i) EXPECT_EQ(b.sealTrace[i].load(), a.sealTrace[i].load());
+    EXPECT_EQ(b.uiPresetName(), "My sound");
+    EXPECT_EQ(b.trackNameOverride, "Lead track");
+    EXPECT_FALSE(b.followProgramChange.load());
+    EXPECT_EQ(b.character[1].load(), 0.3);
+    EXPECT_EQ(b.editorWidth.load(), 1200);
+    EXPECT_EQ(b.GetEditorWidth(), 1200);
+    EXPECT_EQ(b.abSlots.side, 1);
+    EXPECT_TRUE(b.abSlots.halves[0].valid);
+    EXPECT_FALSE(b.abSlots.halves[0].hasMachine);
+    EXPECT_EQ(b.abSlots.halves[0].params[kCutoff], 1234.0);
+    EXPECT_EQ(b.generation.load() % 2, 0);
+}
+
+TEST_F(SavedState, AStateWithoutSealClearsTheInstancesSeal) {
+    TestPlug& unsealed = makePlug();
+    iplug::IByteChunk chunk;
+    ASSERT_TRUE(unsealed.SerializeState(chunk));
+    TestPlug& p = makePlug();
+    p.uiSealFromMachine();
+    ASSERT_TRUE(p.sealed);
+    const int gen = p.generation.load();
+    EXPECT_GT(p.UnserializeState(chunk, 0), 0);
+    EXPECT_FALSE(p.sealed);
+    for (const auto& v : p.sealTrace) EXPECT_EQ(v.load(), 0.0);
+    EXPECT_EQ(p.generation.load() - gen, 6) << "+2 params, +1 +1 seal, +2 end";
+}
+
+TEST_F(SavedState, NotAStateChangesNothing) {
+    TestPlug& p = makePlug();
+    p.setParam(kCutoff, 999.0);
+    iplug::IByteChunk chunk;
+    const char junk[] = "not a quillimore state at all";
+    chunk.PutBytes(junk, sizeof junk);
+    EXPECT_EQ(p.UnserializeState(chunk, 0), -1);
+    EXPECT_EQ(p.UnserializeState(chunk, 100000), -1);
+    EXPECT_EQ(p.GetParam(kCutoff)->Value(), 999.0);
+}
+
+TEST_F(UndoAndAb, UndoRestoresTheSoundAndMarksTheMachineSettings) {
+    TestPlug& p = makePlug();
+    p.undoMark();
+    p.setParam(kCutoff, 500.0, iplug::kUI);
+    p.undoPush();
+    p.memSettingsDirty.store(false);
+    p.uiUndo();
+    EXPECT_EQ(p.GetParam(kCutoff)->Value(), 2400.0);
+    EXPECT_TRUE(p.memSettingsDirty.load());
+    EXPECT_TRUE(p.undoHistory.canRedo());
+    p.uiRedo();
+    EXPECT_EQ(p.GetParam(kCutoff)->Value(), 500.0);
+}
+
+TEST_F(UndoAndAb, SwitchingKeepsWhatWasHeardAndIsOneUndoStep) {
+    TestPlug& p = makePlug();
+    p.setParam(kCutoff, 700.0);
+    p.uiAbSwitch(1);  // to an empty B: the sound stays, A keeps it
+    EXPECT_EQ(p.GetParam(kCutoff)->Value(), 700.0);
+    EXPECT_EQ(p.abSlots.side, 1);
+    p.setParam(kCutoff, 3000.0);
+    p.uiAbSwitch(0);  // back to A: its sound returns, B keeps the current one
+    EXPECT_EQ(p.GetParam(kCutoff)->Value(), 700.0);
+    EXPECT_EQ(p.abSlots.halves[1].params[kCutoff], 3000.0);
+    const size_t steps = p.undoHistory.undoCount();
+    p.uiAbSwitch(0);
+    EXPECT_EQ(p.undoHistory.undoCount(), steps) << "switching to the active side adds no step";
+    // Both switches came within 400 ms: one step, back to before the first switch.
+    p.uiUndo();
+    EXPECT_EQ(p.abSlots.side, 0);
+    EXPECT_FALSE(p.abSlots.halves[0].valid);
+    EXPECT_FALSE(p.abSlots.halves[1].valid);
+    EXPECT_EQ(p.GetParam(kCutoff)->Value(), 700.0);
+}
+
+}  // namespace
+}  // namespace quillimore::test

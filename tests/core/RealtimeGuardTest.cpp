@@ -1,0 +1,34 @@
+// Tests that the real-time guard really sees what the audio-thread tests rely on it to see.
+#include "tests/support/RealtimeGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+using quillimore::test::RealtimeGuard;
+
+TEST(RealtimeGuard, CountsAllocationsLocksAndOpensOfItsOwnThreadOnly) {
+    if (!RealtimeGuard::enabled()) GTEST_SKIP() << "sanitizer build: nothing is counted";
+    std::mutex m;
+    RealtimeGuard guard;
+    auto p = std::make_unique<int>(3);
+    { std::lock_guard<std::mutex> lock(m); }
+    if (FILE* f = std::fopen("/dev/null", "r")) std::fclose(f);
+    std::thread other([] { auto q = std::make_unique<int>(4); });
+    other.join();
+    const auto c = guard.counts();
+    EXPECT_GE(c.allocations, 1u);
+    EXPECT_EQ(c.locks, 1u);
+    EXPECT_EQ(c.fileOpens, 1u);
+}
+
+TEST(RealtimeGuard, CountsNothingOutsideItsLife) {
+    quillimore::test::RealtimeCounts c;
+    { RealtimeGuard guard; c = guard.counts(); }
+    auto p = std::make_unique<int>(3);
+    EXPECT_EQ(c.allocations, 0u);
+    EXPECT_EQ(c.locks, 0u);
+}

@@ -1,0 +1,138 @@
+// Shared helpers of the sound engine tests: parameter sets, exciter choice and rendering.
+#pragma once
+
+#include "dsp/QuillimoreEngine.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace dsptest {
+
+using namespace quillimore::dsp;
+
+// The Exciter parameter's six values: four noise kinds, then Saw and Square.
+inline void setExciter(VoiceParams& p, int exciter)
+{
+    p.oscillator = exciter >= 4 ? exciter - 3 : 0;
+    p.noiseKind = exciter < 4 ? exciter : 2;
+}
+
+inline VoiceParams paramsFor(int body, int exciter)
+{
+    VoiceParams p;
+    p.body = body;
+    setExciter(p, exciter);
+    return p;
+}
+
+// Every sound parameter at the low end of its range.
+inline VoiceParams minimumParams(int body, int exciter)
+{
+    VoiceParams p = paramsFor(body, exciter);
+    p.imprint = 0;
+    p.bare = 0;
+    p.carve = 0;
+    p.bodyDecay = 15;
+    p.inharm = 0;
+    p.sympathy = 0;
+    p.attackMs = 0;
+    p.envDecayMs = 5;
+    p.sustain = 0;
+    p.releaseMs = 20;
+    p.cutoffHz = 80;
+    p.resonance = 0;
+    p.envAmt = 0;
+    p.lfoRateHz = 0;
+    p.lfoAmt = 0;
+    p.glideMs = 0;
+    p.oversampling = 1;
+    p.tilt = 0;
+    p.stretch = 0;
+    p.coupling = 0;
+    p.drive = 0.5;
+    return p;
+}
+
+// Every sound parameter at the high end of its range (coupled drive on, partners loud).
+inline VoiceParams maximumParams(int body, int exciter)
+{
+    VoiceParams p = paramsFor(body, exciter);
+    p.imprint = 1;
+    p.bare = 1;
+    p.carve = 1;
+    p.bodyDecay = 3000;
+    p.inharm = 1;
+    p.sympathy = 1;
+    p.attackMs = 2000;
+    p.envDecayMs = 6000;
+    p.sustain = 1;
+    p.releaseMs = 8000;
+    p.cutoffHz = 18000;
+    p.resonance = 1.5;
+    p.envAmt = 6;
+    p.lfoRateHz = 12;
+    p.lfoAmt = 5;
+    p.glideMs = 800;
+    p.oversampling = 8;
+    p.tilt = 1.5;
+    p.stretch = 1;
+    p.coupling = 1;
+    p.drive = 3;
+    return p;
+}
+
+struct EffectSettings {
+    double delayMs = 340, delayMix = 0, verbSize = 0.5, verbMix = 0, levelDb = 0;
+};
+
+// Renders `frames` samples in blocks of `block`, main output and (optionally) both bare pairs.
+struct Render {
+    std::vector<double> l, r, bareL, bareR, bare2L, bare2R;
+};
+
+inline Render render(QuillimoreEngine& e, int frames, int block, int maxVoices = 16,
+                     EffectSettings fx = {}, bool bare = false)
+{
+    Render out;
+    out.l.resize(static_cast<std::size_t>(frames));
+    out.r = out.bareL = out.bareR = out.bare2L = out.bare2R = out.l;
+    for (int pos = 0; pos < frames; pos += block) {
+        const int n = std::min(block, frames - pos);
+        const auto o = static_cast<std::size_t>(pos);
+        e.process(&out.l[o], &out.r[o], n, maxVoices, fx.delayMs, fx.delayMix, fx.verbSize, fx.verbMix,
+                  fx.levelDb, bare ? &out.bareL[o] : nullptr, bare ? &out.bareR[o] : nullptr,
+                  bare ? &out.bare2L[o] : nullptr, bare ? &out.bare2R[o] : nullptr);
+    }
+    return out;
+}
+
+inline double peak(const std::vector<double>& v, std::size_t from = 0, std::size_t to = SIZE_MAX)
+{
+    double m = 0;
+    for (std::size_t i = from; i < std::min(to, v.size()); ++i) m = std::max(m, std::fabs(v[i]));
+    return m;
+}
+
+inline bool allFinite(const std::vector<double>& v)
+{
+    for (double x : v)
+        if (!std::isfinite(x)) return false;
+    return true;
+}
+
+inline std::unique_ptr<QuillimoreEngine> preparedEngine(double rate = 48000)
+{
+    auto e = std::make_unique<QuillimoreEngine>();
+    e->prepare(rate);
+    return e;
+}
+
+inline int activeVoices(const QuillimoreEngine& e)
+{
+    int n = 0;
+    for (const Voice& v : e.voices) n += v.active ? 1 : 0;
+    return n;
+}
+
+} // namespace dsptest

@@ -1,0 +1,127 @@
+// Tests of the stereo delay and the Schroeder reverb.
+#include "DspTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace dsptest;
+
+namespace {
+
+// Index of the first non-zero sample of the wet part after an impulse at sample 0.
+int firstEcho(StereoDelay& d, double delayMs, int n)
+{
+    std::vector<double> l(static_cast<std::size_t>(n), 0.0), r = l;
+    l[0] = r[0] = 1.0;
+    d.process(l.data(), r.data(), n, delayMs, 1.0);
+    for (int i = 1; i < n; ++i)
+        if (l[static_cast<std::size_t>(i)] != 0.0) return i;
+    return -1;
+}
+
+} // namespace
+
+TEST(StereoDelay, DelayTimeIsHeldBetweenOneSampleAndTheLine)
+{
+    struct Case {
+        double delayMs;
+        int echoAt;
+    };
+    const int len = static_cast<int>(1.6 * 48000) + 4;
+    const Case cases[] = {{0, 1}, {-50, 1}, {10, 480}, {340, 16320}, {5000, len - 1}};
+    for (const Case& c : cases) {
+        StereoDelay d;
+        d.prepare(48000);
+        ASSERT_EQ(d.bufL.size(), static_cast<std::size_t>(len));
+        EXPECT_EQ(firstEcho(d, c.delayMs, len + 10), c.echoAt) << c.delayMs;
+    }
+}
+
+TEST(StereoDelay, FeedsBackAtPointFortyTwoAndKeepsTheDrySignal)
+{
+    StereoDelay d;
+    d.prepare(1000);
+    std::vector<double> l(40, 0.0), r(40, 0.0);
+    l[0] = 1.0;
+    d.process(l.data(), r.data(), 40, 10, 0.5);
+    EXPECT_DOUBLE_EQ(l[0], 1.0);
+    EXPECT_DOUBLE_EQ(l[10], 0.5);
+    EXPECT_DOUBLE_EQ(l[20], 0.5 * 0.42);
+    EXPECT_DOUBLE_EQ(l[30], 0.5 * 0.42 * 0.42);
+    EXPECT_EQ(peak(r), 0.0); // the sides do not cross
+}
+
+TEST(StereoDelay, UnpreparedOrEmptyCallsDoNothing)
+{
+    StereoDelay d;
+    double l[2] = {1, 2}, r[2] = {3, 4};
+    d.process(l, r, 2, 100, 1);
+    EXPECT_EQ(l[1], 2.0);
+    d.prepare(48000);
+    d.process(l, r, 0, 100, 1);
+    EXPECT_EQ(d.writePos, 0u);
+}
+
+TEST(SchroederVerb, LineLengthsFollowTheRateAndNeverVanish)
+{
+    struct Case {
+        double rate;
+        std::size_t combL0, combR0, ap0, ap1;
+    };
+    const Case cases[] = {{48000, 1557, 1574, 225, 556}, {96000, 3114, 3148, 450, 1112}, {30, 1, 1, 1, 1}};
+    for (const Case& c : cases) {
+        SchroederVerb v;
+        v.prepare(c.rate);
+        EXPECT_EQ(v.combL0.size(), c.combL0);
+        EXPECT_EQ(v.combR0.size(), c.combR0);
+        EXPECT_EQ(v.apL0.size(), c.ap0);
+        EXPECT_EQ(v.apR1.size(), c.ap1);
+    }
+    SchroederVerb v;
+    v.prepare(48000);
+    EXPECT_EQ(v.combL3.size(), 1422u);
+    EXPECT_EQ(v.combR3.size(), 1439u);
+}
+
+TEST(SchroederVerb, MixZeroLeavesSignalAndLinesUntouched)
+{
+    SchroederVerb v;
+    v.prepare(48000);
+    std::vector<double> l(2000, 0.25), r(2000, -0.25);
+    const auto l0 = l, r0 = r;
+    v.process(l.data(), r.data(), 2000, 0.5, 0.0);
+    v.process(l.data(), r.data(), 2000, 0.5, -1.0);
+    EXPECT_EQ(l, l0);
+    EXPECT_EQ(r, r0);
+    EXPECT_EQ(peak(v.combL0), 0.0); // no tail built up meanwhile
+    EXPECT_EQ(v.combPos[0], 0u);
+}
+
+TEST(SchroederVerb, MixOneIsWetOnlyAndSidesDecorrelate)
+{
+    SchroederVerb v;
+    v.prepare(48000);
+    std::vector<double> l(4000, 0.0), r(4000, 0.0);
+    l[0] = r[0] = 1.0;
+    v.process(l.data(), r.data(), 4000, 0.5, 1.0);
+    // The combs are still empty at sample 0: the all-passes pass nothing of the input yet.
+    EXPECT_EQ(l[0], 0.0);
+    EXPECT_NE(l, r);
+    EXPECT_GT(peak(l, 1400), 0.0);
+}
+
+TEST(SchroederVerb, SizeIsClampedToTheFeedbackRange)
+{
+    auto tailEnergy = [](double size) {
+        SchroederVerb v;
+        v.prepare(48000);
+        std::vector<double> l(48000, 0.0), r(48000, 0.0);
+        l[0] = r[0] = 1.0;
+        v.process(l.data(), r.data(), 48000, size, 1.0);
+        double e = 0;
+        for (std::size_t i = 24000; i < l.size(); ++i) e += l[i] * l[i];
+        return e;
+    };
+    EXPECT_EQ(tailEnergy(-2.0), tailEnergy(0.0));
+    EXPECT_EQ(tailEnergy(3.0), tailEnergy(1.0));
+    EXPECT_GT(tailEnergy(1.0), 100 * tailEnergy(0.0));
+}

@@ -1,0 +1,198 @@
+// Tests of the Cairo backend through pixel probes inside solid areas, away from any edge.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "gfx/CairoCanvas.h"
+#include "gfx/EmbeddedFonts.h"
+
+namespace quillimore::gfx {
+namespace {
+
+// 8-bit components of a probe, for tolerance checks.
+void expectPixel(const CairoCanvas& c, int x, int y, int r, int g, int b, int tol = 2) {
+  const Color p = c.pixel(x, y);
+  EXPECT_NEAR(p.r * 255, r, tol) << "at " << x << "," << y;
+  EXPECT_NEAR(p.g * 255, g, tol) << "at " << x << "," << y;
+  EXPECT_NEAR(p.b * 255, b, tol) << "at " << x << "," << y;
+}
+
+TEST(CairoCanvas, BufferFollowsCanvasSizeTimesPixelRatio) {
+  CairoCanvas c;
+  c.beginFrame(960, 660, 2);
+  EXPECT_EQ(c.pixelWidth(), 1920);
+  EXPECT_EQ(c.pixelHeight(), 1320);
+  EXPECT_GE(c.stride(), 1920 * 4);
+  c.beginFrame(960, 660, 1.6f);
+  EXPECT_EQ(c.pixelWidth(), 1536);
+  EXPECT_EQ(c.pixelHeight(), 1056);
+}
+
+TEST(CairoCanvas, FillThenStrokeOfOnePathPaintsBoth) {
+  CairoCanvas c;
+  c.beginFrame(100, 100);
+  c.clear({0, 0, 0, 1});
+  c.beginPath();
+  c.rect(20, 20, 60, 60);
+  c.fillColor(Color::rgba8(200, 0, 0));
+  c.fill();
+  c.strokeColor(Color::rgba8(0, 0, 200));
+  c.strokeWidth(6);
+  c.stroke();
+  c.endFrame();
+  expectPixel(c, 50, 50, 200, 0, 0);  // inside: the fill
+  expectPixel(c, 20, 50, 0, 0, 200);  // on the edge: the stroke, centred on it
+  expectPixel(c, 5, 5, 0, 0, 0);
+}
+
+TEST(CairoCanvas, PixelRatioScalesGeometryAndStrokeWidth) {
+  CairoCanvas c;
+  c.beginFrame(50, 50, 2);
+  c.clear({0, 0, 0, 1});
+  c.beginPath();
+  c.moveTo(0, 25);
+  c.lineTo(50, 25);
+  c.strokeColor(Color::rgba8(255, 255, 255));
+  c.strokeWidth(4);  // 8 pixels wide at ratio 2: rows 46..53
+  c.stroke();
+  c.endFrame();
+  expectPixel(c, 50, 47, 255, 255, 255);
+  expectPixel(c, 50, 52, 255, 255, 255);
+  expectPixel(c, 50, 56, 0, 0, 0);
+}
+
+TEST(CairoCanvas, ScissorClipsUntilRestore) {
+  CairoCanvas c;
+  c.beginFrame(100, 100);
+  c.clear({0, 0, 0, 1});
+  c.save();
+  c.intersectScissor(0, 0, 50, 100);
+  c.intersectScissor(25, 0, 100, 100);  // intersection: x 25..50
+  c.beginPath();
+  c.rect(0, 0, 100, 50);
+  c.fillColor(Color::rgba8(255, 255, 255));
+  c.fill();
+  c.restore();
+  c.beginPath();
+  c.rect(0, 60, 100, 40);
+  c.fill();
+  c.endFrame();
+  expectPixel(c, 37, 25, 255, 255, 255);
+  expectPixel(c, 10, 25, 0, 0, 0);
+  expectPixel(c, 75, 25, 0, 0, 0);
+  expectPixel(c, 10, 80, 255, 255, 255);  // clip gone after restore
+}
+
+TEST(CairoCanvas, LinearAndRadialGradientsRampAndPad) {
+  CairoCanvas c;
+  c.beginFrame(200, 100);
+  c.clear({0, 0, 0, 1});
+  c.beginPath();
+  c.rect(0, 0, 100, 100);
+  c.fillPaint(Canvas::linearGradient(0, 20, 0, 80, Color::rgba8(0, 0, 0), Color::rgba8(200, 200, 200)));
+  c.fill();
+  c.beginPath();
+  c.rect(100, 0, 100, 100);
+  c.fillPaint(Canvas::radialGradient(150, 50, 10, 40, Color::rgba8(0, 100, 0), Color::rgba8(0, 200, 0)));
+  c.fill();
+  c.endFrame();
+  expectPixel(c, 50, 5, 0, 0, 0);       // padded before the start
+  expectPixel(c, 50, 50, 100, 100, 100, 3);  // half way
+  expectPixel(c, 50, 95, 200, 200, 200); // padded after the end
+  expectPixel(c, 150, 50, 0, 100, 0);   // inside the inner radius
+  expectPixel(c, 175, 50, 0, 150, 0, 4);  // radius 25: half way from 10 to 40
+  expectPixel(c, 199, 99, 0, 200, 0);   // beyond the outer radius
+}
+
+TEST(CairoCanvas, TextLandsInItsAdvanceBoxAndMissingFontDrawsNothing) {
+  for (int face : {0, -1}) {
+    CairoCanvas c;
+    c.createFontMem("fira", kFiraSansCondensedMedium, kFiraSansCondensedMediumSize);
+    c.beginFrame(200, 60);
+    c.clear({0, 0, 0, 1});
+    c.fontFaceId(face);
+    c.fontSize(36);
+    c.textAlign(kAlignLeft | kAlignMiddle);
+    c.fillColor(Color::rgba8(255, 255, 255));
+    const float w = c.textBounds(0, 0, "HHH");
+    c.text(20, 30, "HHH");
+    c.endFrame();
+    int lit = 0, litOutside = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 200; ++x) {
+        if (c.pixel(x, y).r < 0.5f) continue;
+        if (x >= 19 && x <= 21 + w) ++lit;
+        else ++litOutside;
+      }
+    if (face == 0) EXPECT_GT(lit, 100);
+    else EXPECT_EQ(lit, 0);
+    EXPECT_EQ(litOutside, 0);
+  }
+}
+
+TEST(CairoCanvas, NonFiniteInputIsDroppedAndLaterDrawingStillWorks) {
+  CairoCanvas c;
+  c.beginFrame(100, 100);
+  c.clear({0, 0, 0, 1});
+  const float nan = std::nanf("");
+  c.beginPath();
+  c.rect(nan, 0, 50, 50);
+  c.fillColor(Color::rgba8(255, 0, 0));
+  c.fill();
+  c.beginPath();
+  c.moveTo(0, 0);
+  c.lineTo(50, 50);
+  c.strokeWidth(nan);
+  c.stroke();
+  c.beginPath();
+  c.rect(0, 0, 100, 100);
+  c.fillPaint(Canvas::linearGradient(0, nan, 0, 10, Color::rgba8(1, 1, 1), Color::rgba8(2, 2, 2)));
+  c.fill();
+  // A NaN colour is painted as 0 rather than refused.
+  c.beginPath();
+  c.rect(60, 60, 30, 30);
+  c.fillColor({nan, 1, 0, 1});
+  c.fill();
+  c.beginPath();
+  c.rect(10, 60, 30, 30);
+  c.fillColor(Color::rgba8(0, 0, 255));
+  c.fill();
+  c.endFrame();
+  expectPixel(c, 25, 25, 0, 0, 0);
+  expectPixel(c, 75, 75, 0, 255, 0);
+  expectPixel(c, 25, 75, 0, 0, 255);
+}
+
+TEST(CairoCanvas, SameDrawingGivesIdenticalBytesAndWritesPng) {
+  auto draw = [](CairoCanvas& c) {
+    c.beginFrame(120, 80, 1.5f);
+    c.clear({0, 0, 0, 1});
+    c.beginPath();
+    c.circle(40, 40, 25);
+    c.fillPaint(Canvas::radialGradient(40, 40, 5, 25, Color::rgba8(250, 0, 0), Color::rgba8(0, 0, 250)));
+    c.fill();
+    c.beginPath();
+    c.arc(80, 40, 20, -3.8f, 0.7f, ArcDir::Cw);
+    c.strokeColor(Color::rgba8(255, 255, 0));
+    c.strokeWidth(3);
+    c.lineCap(LineCap::Round);
+    c.stroke();
+    c.endFrame();
+  };
+  CairoCanvas a, b;
+  draw(a);
+  draw(b);
+  const size_t bytes = static_cast<size_t>(a.stride()) * static_cast<size_t>(a.pixelHeight());
+  ASSERT_EQ(a.stride(), b.stride());
+  EXPECT_EQ(std::memcmp(a.pixels(), b.pixels(), bytes), 0);
+  const auto png = std::filesystem::temp_directory_path() / "quillimore_gfx_test.png";
+  ASSERT_TRUE(a.writePng(png.string()));
+  EXPECT_GT(std::filesystem::file_size(png), 100u);
+  std::filesystem::remove(png);
+}
+
+}  // namespace
+}  // namespace quillimore::gfx

@@ -1,0 +1,213 @@
+// The region lock: the write rule without the lock, the back-off, and recovery from a holder
+// that died, also in the middle of a store; two processes engraving at once.
+#include "mem/FixedText.h"
+#include "mem/MachineMemory.h"
+#include "mem/SharedAccess.h"
+#include "tests/support/RegionFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace qm = quillimore::mem;
+using quillimore::testing::RegionFixture;
+using quillimore::testing::runInChild;
+
+namespace {
+
+constexpr uint64_t kNow = 1'765'000'000;
+
+std::atomic<uint64_t> gSteadyMs{1'000'000};
+uint64_t fakeSteady() { return gSteadyMs.load(); }
+
+// A child that opens the region, takes the lock, optionally spoils the memory as a writer
+// killed mid-store would, tells the parent, and waits to be killed.
+pid_t childHoldingTheLock(const std::string& store, const std::string& name, bool midStore)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        qm::MachineMemory h(store, name);
+        if (!h.open(kNow))
+            ::_exit(1);
+        qm::RegionLock lock(h.region());
+        if (!h.tryLockWithRetry(lock))
+            ::_exit(2);
+        if (midStore) {
+            qm::MachineRegion* r = h.region();
+            qm::MemoryState s;
+            r->memory.load(s);
+            s.trace[1] = 5.0;
+            s.trace[2] = std::numeric_limits<double>::quiet_NaN();
+            r->memory.seq |= 1; // a store under way ...
+            std::memcpy(r->memory.value, &s, sizeof s);
+        }
+        char c = 1;
+        (void)!::write(ready[1], &c, 1);
+        ::pause(); // ... that never ends
+        ::_exit(0);
+    }
+    char c = 0;
+    (void)!::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return c == 1 ? child : -1;
+}
+
+} // namespace
+
+class RegionLockTest : public RegionFixture {};
+
+TEST_F(RegionLockTest, AWriteWithoutTheLockChangesNothingAndBacksOff)
+{
+    auto holder = makeHandle();
+    auto writer = makeHandle();
+    ASSERT_TRUE(holder->open(kNow));
+    ASSERT_TRUE(writer->open(kNow));
+    writer->setSteadyClockForTests(fakeSteady);
+
+    {
+        qm::RegionLock held(holder->region());
+        ASSERT_TRUE(holder->tryLockWithRetry(held));
+        EXPECT_FALSE(holder->tryLockWithRetry(held)); // already owned: refused, not deadlocked
+        EXPECT_FALSE(writer->engrave(nullptr, 0, {}, kNow + 5));
+        EXPECT_EQ(writer->revision(), 1u);
+        EXPECT_FALSE(writer->dirty());
+        qm::MemoryState s;
+        ASSERT_TRUE(writer->readMemory(s)); // readers never wait for the lock
+        EXPECT_EQ(s.updatedAt, kNow);
+    }
+    // Free again, but the writer backs off for a few seconds instead of trying on every tick.
+    EXPECT_FALSE(writer->engrave(nullptr, 0, {}, kNow + 6));
+    gSteadyMs += qm::MachineMemory::kLockBackoffMs - 1;
+    EXPECT_FALSE(writer->engrave(nullptr, 0, {}, kNow + 6));
+    gSteadyMs += 1;
+    EXPECT_TRUE(writer->engrave(nullptr, 0, {}, kNow + 6));
+    EXPECT_EQ(writer->revision(), 2u);
+    EXPECT_TRUE(writer->dirty());
+    EXPECT_EQ(writer->region()->mutex, 0u);
+    EXPECT_EQ(writer->region()->lockOwner, 0u);
+}
+
+TEST_F(RegionLockTest, EveryWriteRaisesTheRevisionByOne)
+{
+    auto h = makeHandle();
+    ASSERT_TRUE(h->open(kNow));
+    for (uint64_t i = 1; i <= 5; ++i) {
+        ASSERT_TRUE(h->withMachine(kNow + i, [](qm::MemoryState& s) { s.trace[5] += 1; }));
+        EXPECT_EQ(h->revision(), 1 + i);
+    }
+    qm::MemoryState s;
+    ASSERT_TRUE(h->readMemory(s));
+    EXPECT_EQ(s.updatedAt, kNow + 5);
+    EXPECT_EQ(h->region()->memory.sequence(), 2u + 2u * 5u);
+}
+
+TEST_F(RegionLockTest, ALockHeldByAKilledProcessIsTakenOver)
+{
+    for (bool reap : {false, true}) {
+        boost::interprocess::shared_memory_object::remove(regionName.c_str());
+        const pid_t child = childHoldingTheLock(store.path(), regionName, false);
+        ASSERT_GT(child, 0);
+        ::kill(child, SIGKILL);
+        if (reap)
+            ::waitpid(child, nullptr, 0);
+        else {
+            // A zombie nobody reaped yet holds nothing either.
+            siginfo_t info{};
+            ::waitid(P_PID, child, &info, WEXITED | WNOWAIT);
+        }
+        auto h = makeHandle();
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(h->open(kNow + 1)) << "reaped " << reap;
+        ASSERT_TRUE(h->engrave(nullptr, 0, {}, kNow + 1));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(h->region()->mutex, 0u);
+        if (!reap)
+            ::waitpid(child, nullptr, 0);
+        h->releaseSlot();
+    }
+}
+
+TEST_F(RegionLockTest, AWriterKilledMidStoreLeavesAMemoryThatIsCheckedNotReset)
+{
+    const pid_t child = childHoldingTheLock(store.path(), regionName, true);
+    ASSERT_GT(child, 0);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    auto h = makeHandle();
+    // Opening takes the lock to claim a slot, which takes it over and mends the memory.
+    ASSERT_TRUE(h->open(kNow));
+    EXPECT_EQ(h->revision(), 2u);
+    qm::MemoryState s;
+    ASSERT_TRUE(h->readMemory(s));
+    EXPECT_EQ(s.trace[1], 5.0);
+    EXPECT_EQ(s.trace[2], 0.0);
+    EXPECT_EQ(qm::fixedText(s.name.name), "Gospel keys"); // not the default state
+    EXPECT_EQ(s.forgetDays, 7.0);
+    EXPECT_EQ(h->region()->memory.sequence() % 2, 0u);
+}
+
+TEST_F(RegionLockTest, AHeldWordWithoutOwnerIsTakenOverAfterAWholeTry)
+{
+    auto h = makeHandle();
+    ASSERT_TRUE(h->open(kNow));
+    // A holder that died between taking the word and writing its name.
+    qm::sharedStore(h->region()->mutex, uint32_t{1});
+    EXPECT_TRUE(h->engrave(nullptr, 0, {}, kNow + 1));
+    EXPECT_EQ(h->region()->mutex, 0u);
+    EXPECT_EQ(h->revision(), 3u); // the recovery's store, then the write
+}
+
+TEST_F(RegionLockTest, TwoProcessesEngravingAtOnceLoseNoEvent)
+{
+    constexpr int kEvents = 2000;
+    auto parent = makeHandle();
+    ASSERT_TRUE(parent->open(kNow));
+    qm::MemoryState before;
+    ASSERT_TRUE(parent->readMemory(before));
+
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    auto engraver = [&] {
+        qm::MachineMemory h(store.path(), regionName);
+        if (!h.open(kNow))
+            return 1;
+        char c;
+        if (::read(go[0], &c, 1) != 1) // both start together, so their writes interleave
+            return 3;
+        quillimore::dsp::InkEvent e{7.0, 0.001, 60, 1.0};
+        const double pcs[] = {0, 7, 4};
+        for (int i = 0; i < kEvents; ++i)
+            if (!h.engrave(&e, 1, pcs, kNow))
+                return 2;
+        h.releaseSlot();
+        return 0;
+    };
+    pid_t children[2];
+    for (pid_t& c : children) {
+        c = ::fork();
+        if (c == 0)
+            ::_exit(engraver());
+    }
+    ASSERT_EQ(::write(go[1], "gg", 2), 2);
+    for (pid_t c : children) {
+        int status = 0;
+        ::waitpid(c, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    qm::MemoryState after;
+    ASSERT_TRUE(parent->readMemory(after));
+    EXPECT_EQ(after.yours.yours[1] - before.yours.yours[1], 2.0 * kEvents);
+    EXPECT_EQ(parent->revision(), 1u + 2u * kEvents);
+}

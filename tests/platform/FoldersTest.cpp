@@ -1,0 +1,68 @@
+// Folders: level-by-level creation, listing, existence.
+#include "platform/Folders.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace qp = quillimore::platform;
+using quillimore::testing::TempFolder;
+
+TEST(CreateFolders, MakesEveryMissingLevelWithMode0755)
+{
+    TempFolder tmp;
+    const mode_t old = ::umask(022);
+    const std::string deep = tmp / "a/b//c/d";
+    EXPECT_TRUE(qp::createFolders(deep));
+    EXPECT_TRUE(qp::createFolders(deep)); // existing levels are fine
+    struct stat st{};
+    ASSERT_EQ(::stat((tmp / "a/b").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    ::umask(old);
+}
+
+TEST(CreateFolders, FailsWhenALevelIsAFile)
+{
+    TempFolder tmp;
+    std::ofstream(tmp / "file") << "x";
+    EXPECT_FALSE(qp::createFolders(tmp / "file/sub"));
+    EXPECT_FALSE(qp::createFolders(""));
+}
+
+TEST(ListFiles, ListsOnlyRegularFiles)
+{
+    TempFolder tmp;
+    std::ofstream(tmp / "b.bin") << "x";
+    std::ofstream(tmp / "a.bin") << "x";
+    ::mkdir((tmp / "dir.bin").c_str(), 0755);
+    ::symlink((tmp / "a.bin").c_str(), (tmp / "link.bin").c_str());
+    auto names = qp::listFiles(tmp.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.bin", "b.bin", "link.bin"}));
+    EXPECT_TRUE(qp::listFiles(tmp / "missing").empty());
+}
+
+TEST(PathExists, OnlyAMissingEntryCountsAsAbsent)
+{
+    TempFolder tmp;
+    std::ofstream(tmp / "f") << "x";
+    ::symlink((tmp / "nowhere").c_str(), (tmp / "dangling").c_str());
+    EXPECT_TRUE(qp::pathExists(tmp / "f"));
+    EXPECT_TRUE(qp::pathExists(tmp / "dangling"));
+    EXPECT_FALSE(qp::pathExists(tmp / "missing"));
+    EXPECT_FALSE(qp::pathExists(tmp / "f/below-a-file"));
+}
+
+TEST(FolderOf, CutsAtTheLastSeparator)
+{
+    EXPECT_EQ(qp::folderOf("/a/b/c.bin"), "/a/b");
+    EXPECT_EQ(qp::folderOf("/c.bin"), "/");
+    EXPECT_EQ(qp::folderOf("c.bin"), "");
+}

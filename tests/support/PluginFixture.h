@@ -1,0 +1,87 @@
+// PluginFixture: a plug-in instance driven directly, without a host, on a temporary user folder
+// and a shared region of its own, so tests never touch a real user's memory or files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <boost/interprocess/shared_memory_object.hpp>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "plugin/Quillimore.h"
+
+namespace quillimore::test {
+
+// The class with the wrapper's setters exposed, standing in for a host.
+class TestPlug : public Quillimore {
+public:
+    TestPlug(const std::string& storeDir, const std::string& regionName)
+        : Quillimore(iplug::InstanceInfo{}, storeDir, regionName) {}
+    using iplug::PluginBase::SetBlockSize;
+    using iplug::PluginBase::SetChannelConnected;
+    using iplug::PluginBase::SetSampleRate;
+
+    // Connects the first `buses` stereo output buses and disconnects the rest.
+    void connectBuses(int buses) {
+        for (int c = 0; c < 6; ++c) SetChannelConnected(iplug::kOutput, c, c < 2 * buses);
+    }
+    void setParam(int idx, double value, iplug::EParamSource source = iplug::kHost) {
+        GetParam(idx)->Set(value);
+        OnParamChange(idx, source, 0);
+    }
+    void midi(uint8_t status, uint8_t d1, uint8_t d2) {
+        iplug::IMidiMsg m;
+        m.mStatus = status;
+        m.mData1 = d1;
+        m.mData2 = d2;
+        ProcessMidiMsg(m);
+    }
+};
+
+// Six output channels of one block.
+struct Outputs {
+    explicit Outputs(int frames) : data(6, std::vector<double>(static_cast<size_t>(frames), 0.0)) {
+        for (int c = 0; c < 6; ++c) ptr[c] = data[c].data();
+    }
+    std::vector<std::vector<double>> data;
+    double* ptr[6];
+};
+
+class PluginFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        const std::string tag = std::to_string(getpid()) + "_" + std::to_string(counter++);
+        folder = std::filesystem::temp_directory_path() / ("quillimore_test_" + tag);
+        std::filesystem::create_directories(folder);
+        region = "quillimore_test_region_" + tag;
+        boost::interprocess::shared_memory_object::remove(region.c_str());
+    }
+    void TearDown() override {
+        plugs.clear();
+        boost::interprocess::shared_memory_object::remove(region.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    // A new instance on the fixture's folder and region, prepared at `rate` with `buses`.
+    TestPlug& makePlug(double rate = 48000.0, int blockSize = 512, int buses = 1) {
+        plugs.push_back(std::make_unique<TestPlug>(folder.string(), region));
+        TestPlug& p = *plugs.back();
+        p.SetSampleRate(rate);
+        p.SetBlockSize(blockSize);
+        p.connectBuses(buses);
+        p.OnReset();
+        return p;
+    }
+
+    std::filesystem::path folder;
+    std::string region;
+    std::vector<std::unique_ptr<TestPlug>> plugs;
+};
+
+}  // namespace quillimore::test
