@@ -173,14 +173,28 @@ TEST_F(Engrave, WithoutPitchClassesOnlyTheCartAndTheCountersChange)
 
 TEST_F(Engrave, NoEventsStillForgetsStampsAndCounts)
 {
-    ASSERT_TRUE(h->withMachine(kNow, [](qm::MemoryState& s) { s.trace[3] = 10; }));
-    const uint64_t revision = h->revision();
-    ASSERT_TRUE(h->engrave(nullptr, 0, {}, kNow + 7 * 86400));
-    const qm::MemoryState s = state();
-    EXPECT_NEAR(s.trace[3], 10 * std::exp(-1.0), 1e-9);
-    EXPECT_EQ(s.updatedAt, kNow + 7 * 86400);
-    EXPECT_EQ(h->revision(), revision + 1);
-    EXPECT_TRUE(h->dirty());
+    // Forgetting runs at the stored memory's own speed, from its own last change.
+    const struct {
+        double rate;
+        uint64_t elapsed;
+    } cases[] = {{1, 7 * 86400}, {10, 16 * 3600 + 48 * 60}, {100, 7 * 864}};
+    for (const auto& c : cases) {
+        SetUp();
+        setRate(c.rate);
+        ASSERT_TRUE(h->withMachine(kNow, [](qm::MemoryState& s) {
+            s.trace[3] = 10;
+            s.cart.weight[20] = 5;
+        }));
+        const uint64_t revision = h->revision();
+        ASSERT_TRUE(h->engrave(nullptr, 0, {}, kNow + c.elapsed));
+        const qm::MemoryState s = state();
+        EXPECT_NEAR(s.trace[3], 10 * std::exp(-1.0), 1e-9) << c.rate;
+        EXPECT_NEAR(s.cart.weight[20], 5 * std::exp(-1.0), 1e-6) << c.rate;
+        EXPECT_EQ(s.rate, c.rate);
+        EXPECT_EQ(s.updatedAt, kNow + c.elapsed);
+        EXPECT_EQ(h->revision(), revision + 1);
+        EXPECT_TRUE(h->dirty());
+    }
 }
 
 TEST_F(Engrave, AnEventWithNonFiniteValuesIsSkipped)
