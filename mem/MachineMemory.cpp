@@ -53,6 +53,18 @@ int64_t secondsSince(uint64_t now, uint64_t then) { return static_cast<int64_t>(
 
 enum class Built { Ready, Fail, Replace };
 
+// The value check, then the settings a new memory starts with in place of a Forget that is not
+// above 0 or an Engrave below 0: for a memory that no caller's settings can stand in for (a
+// new region, one recovered from a writer that died).
+void sanitizeWithDefaultSettings(MemoryState& s) noexcept
+{
+    sanitizeState(s);
+    if (!(s.forgetDays > 0.0))
+        s.forgetDays = kDefaultForgetDays;
+    if (s.engravePct < 0.0)
+        s.engravePct = kDefaultEngravePct;
+}
+
 } // namespace
 
 std::string defaultRegionName() { return "va_quillimore_memory." + std::to_string(::getuid()); }
@@ -300,11 +312,7 @@ MemoryState MachineMemory::firstMemory(uint64_t now)
     s.forgetDays = readForget > 0.0 ? readForget : kDefaultForgetDays;
     s.engravePct = readEngrave > 0.0 ? readEngrave : kDefaultEngravePct;
     s.rate = 1.0;
-    sanitizeState(s);
-    if (s.forgetDays <= 0.0)
-        s.forgetDays = kDefaultForgetDays;
-    if (s.engravePct < 0.0)
-        s.engravePct = kDefaultEngravePct;
+    sanitizeWithDefaultSettings(s);
     return s;
 }
 
@@ -496,11 +504,7 @@ void MachineMemory::recoverAfterTakeOver(MachineRegion& r) noexcept
         return;
     MemoryState s;
     loadForWrite(r, s);
-    sanitizeState(s);
-    if (!(s.forgetDays > 0.0))
-        s.forgetDays = kDefaultForgetDays;
-    if (s.engravePct < 0.0)
-        s.engravePct = kDefaultEngravePct;
+    sanitizeWithDefaultSettings(s);
     r.memory.store(s);
     sharedAdd(r.revision, uint64_t{1});
 }
@@ -516,11 +520,7 @@ bool MachineMemory::loadForWrite(MachineRegion& r, MemoryState& out) const noexc
     // Under the region lock an unstable box means its last writer died mid-store: what it
     // holds is still the user's memory, so check it rather than throw it away.
     r.memory.loadAsIs(out);
-    sanitizeState(out);
-    if (!(out.forgetDays > 0.0))
-        out.forgetDays = kDefaultForgetDays;
-    if (out.engravePct < 0.0)
-        out.engravePct = kDefaultEngravePct;
+    sanitizeWithDefaultSettings(out);
     return false;
 }
 
