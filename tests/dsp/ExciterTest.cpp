@@ -43,10 +43,7 @@ namespace {
 Voice exciterVoice(int exciter, uint64_t counter, VoiceParams p = {})
 {
     setExciter(p, exciter);
-    Voice v;
-    const auto r = etendre(bodies()[0].ratios, kModeCount);
-    v.noteOn(60, 100, p, r, nullptr, 0, nullptr, 0, 0, counter);
-    return v;
+    return startVoice(p, 60, nullptr, nullptr, 0, 0, 100, 48000, counter);
 }
 
 std::vector<double> excite(Voice& v, int n)

@@ -1,9 +1,13 @@
 // Tests of voice rendering: block updates, fade-in, release, damping, glide and the bare twin.
 #include "DspTestSupport.h"
 
+#include "dsp/ModePower.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 using namespace dsptest;
 
@@ -11,13 +15,10 @@ namespace {
 
 struct VoiceRig {
     Voice v;
-    std::vector<double> ratios;
 
-    explicit VoiceRig(VoiceParams p, int note = 60, double rate = 48000, uint64_t counter = 11)
+    explicit VoiceRig(VoiceParams p, int note = 60, double rate = 48000, const double* trace = nullptr)
+        : v(startVoice(p, note, trace, nullptr, 0, 0, 100, rate, 11))
     {
-        v.sampleRate = rate;
-        ratios = etendre(bodies()[static_cast<std::size_t>(p.body)].ratios, kModeCount);
-        v.noteOn(note, 100, p, ratios, nullptr, 0, nullptr, 0, 0, counter);
     }
 
     // Renders like the engine: chunks ending on the voice's 512-sample grid.
@@ -120,19 +121,11 @@ TEST(VoiceRendering, CouplingDampSnapsToZero)
     double trace[kModeCount] = {};
     trace[1] = 2;
     trace[2] = 4;
-    Voice v;
-    const auto r = etendre(bodies()[0].ratios, kModeCount);
-    v.noteOn(60, 100, p, r, trace, kModeCount, nullptr, 0, 0, 3);
-    std::vector<double> out(512);
-    v.blockUpdate();
-    v.renderChunk(out.data(), 512, nullptr);
-    v.noteOff(0.5); // coupling fades at 30 per second at least
-    for (int b = 0; b < 20; ++b) {
-        v.blockPos = 0;
-        v.blockUpdate();
-        v.renderChunk(out.data(), 512, nullptr);
-    }
-    EXPECT_EQ(v.couplingDamp, 0.0);
+    VoiceRig rig(p, 60, 48000, trace);
+    rig.run(512);
+    rig.v.noteOff(0.5); // coupling fades at 30 per second at least
+    const auto out = rig.run(20 * 512);
+    EXPECT_EQ(rig.v.couplingDamp, 0.0);
     EXPECT_TRUE(allFinite(out));
 }
 
@@ -140,15 +133,13 @@ TEST(VoiceRendering, GlideMovesAtBlockBoundariesAndSnaps)
 {
     VoiceParams p = paramsFor(0, 2);
     p.glideMs = 0.5;
-    Voice v;
-    const auto r = etendre(bodies()[0].ratios, kModeCount);
-    v.noteOn(72, 100, p, r, nullptr, 0, nullptr, 0, 261.63, 3);
+    Voice v = startVoice(p, 72, nullptr, nullptr, 0, 261.63);
     EXPECT_DOUBLE_EQ(v.currentFreq, 261.63);
     v.blockUpdate(); // one 512-sample step of a 0.5 ms glide lands within 1e-4 and snaps
     EXPECT_DOUBLE_EQ(v.currentFreq, v.targetFreq);
 
     p.glideMs = 100;
-    v.noteOn(72, 100, p, r, nullptr, 0, nullptr, 0, 261.63, 3);
+    v = startVoice(p, 72, nullptr, nullptr, 0, 261.63);
     const double expected = v.targetFreq + (261.63 - v.targetFreq) * std::exp(-512.0 / (100 * 48));
     v.blockUpdate();
     EXPECT_NEAR(v.currentFreq, expected, 1e-9);
@@ -183,4 +174,149 @@ TEST(VoiceRendering, ExcitersLandAtComparableLevels)
         }
     EXPECT_GT(lo, 0.0);
     EXPECT_LT(hi / lo, 30.0) << lo << " " << hi;
+}
+
+namespace {
+
+// What the voice feeds its filter, sample by sample: input, cutoff and effective resonance.
+struct FilterFeed {
+    std::vector<double> u, fc, res;
+};
+
+FilterFeed feed(Voice& v, int n)
+{
+    FilterFeed f{std::vector<double>(static_cast<std::size_t>(n)), std::vector<double>(static_cast<std::size_t>(n)),
+                 std::vector<double>(static_cast<std::size_t>(n))};
+    for (int off = 0; off < n;) {
+        const int chunk = std::min(n - off, kVoiceBlock - v.blockPos);
+        if (v.blockPos == 0) v.blockUpdate();
+        const auto o = static_cast<std::size_t>(off);
+        v.renderFilterInput(chunk, &f.u[o], &f.fc[o], &f.res[o]);
+        v.finishChunk();
+        v.blockPos = (v.blockPos + chunk) % kVoiceBlock;
+        off += chunk;
+    }
+    return f;
+}
+
+} // namespace
+
+TEST(VoiceRendering, CutoffFollowsKeyEnvelopeAndLfo)
+{
+    struct Case {
+        const char* what;
+        int note;
+        double keytrack, envAmt, lfoRate, lfoAmt;
+    };
+    const Case cases[] = {
+        {"defaults", 60, 0.5, 2.8, 0, 0},
+        {"full key tracking, high note", 96, 1, 0, 0, 0},
+        {"key tracking above 1 acts as 1", 96, 3, 0, 0, 0},
+        {"key tracking below 0 acts as 0", 30, -2, 1, 0, 0},
+        {"LFO swings between x1 and x2^depth", 60, 0.5, 0, 5, 2},
+        {"LFO off without depth", 60, 0.5, 0, 5, 0},
+        {"LFO off without rate", 60, 0.5, 0, 0, 2},
+    };
+    const double rate = 48000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VoiceParams p = paramsFor(0, 2);
+        p.cutoffHz = 1500;
+        p.keytrack = c.keytrack;
+        p.envAmt = c.envAmt;
+        p.lfoRateHz = c.lfoRate;
+        p.lfoAmt = c.lfoAmt;
+        VoiceRig rig(p, c.note, rate);
+        const FilterFeed f = feed(rig.v, 12000);
+        const double f0 = 440 * std::exp2((c.note - 69) / 12.0);
+        const double key = std::pow(f0 / 261.63, std::clamp(c.keytrack, 0.0, 1.0));
+        for (int i : {0, 1, 511, 512, 4800, 11999}) {
+            const double age = i / rate;
+            double expected = 1500 * key * std::exp2(c.envAmt * std::exp(-3.2 * age));
+            if (c.lfoRate > 0 && c.lfoAmt > 0)
+                expected *= std::exp2((1 - std::cos(2 * std::numbers::pi * c.lfoRate * age)) * 0.5 * c.lfoAmt);
+            EXPECT_NEAR(f.fc[static_cast<std::size_t>(i)], expected, 1e-9 * expected) << i;
+        }
+    }
+}
+
+TEST(VoiceRendering, ResonanceAboveNinetyFiveIsPulledDownAfterRelease)
+{
+    struct Case {
+        double resonance, releaseRate;
+    };
+    // The damping runs at max(rate, 3) per second; resonance at or below 0.95 is never touched.
+    const Case cases[] = {{1.5, 0.5}, {1.5, 40}, {1.2, 10}, {0.5, 40}, {0.95, 0.5}};
+    const double rate = 48000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.resonance << " at " << c.releaseRate);
+        VoiceParams p = paramsFor(0, 2);
+        p.resonance = c.resonance;
+        VoiceRig rig(p, 60, rate);
+        const FilterFeed held = feed(rig.v, 1000);
+        for (double r : held.res) ASSERT_EQ(r, c.resonance);
+        rig.v.noteOff(c.releaseRate);
+        const FilterFeed released = feed(rig.v, 24000);
+        const double coef = std::exp(-std::max(c.releaseRate, 3.0) / rate);
+        for (int i : {0, 100, 12000, 23999}) {
+            const double damp = std::pow(coef, i + 1);
+            const double expected = std::min(c.resonance, 0.95 + (c.resonance - 0.95) * damp);
+            EXPECT_NEAR(released.res[static_cast<std::size_t>(i)], expected, 1e-9) << i;
+        }
+    }
+}
+
+TEST(VoiceRendering, FadeInRampsTheFilterInputLinearly)
+{
+    struct Case {
+        double rate;
+        int fadeLen;
+    };
+    // At 100 Hz the fade is a single sample: only the first one is silent.
+    for (const Case c : {Case{48000, 96}, Case{8000, 16}, Case{100, 1}}) {
+        SCOPED_TRACE(c.rate);
+        VoiceParams p = paramsFor(0, 4);
+        p.attackMs = 0;
+        p.envDecayMs = 0;
+        p.sustain = 1;
+        VoiceRig faded(p, 20, c.rate), plain(p, 20, c.rate);
+        ASSERT_EQ(faded.v.fadeLen, c.fadeLen);
+        plain.v.fadeLen = 0; // the same voice without its fade-in
+        const int n = c.fadeLen + 20;
+        const FilterFeed a = feed(faded.v, n), b = feed(plain.v, n);
+        for (int i = 0; i < n; ++i) {
+            const double gain = i < c.fadeLen ? static_cast<double>(i) / std::max(c.fadeLen - 1, 1) : 1.0;
+            ASSERT_NEAR(a.u[static_cast<std::size_t>(i)], gain * b.u[static_cast<std::size_t>(i)],
+                        1e-15 * std::fabs(b.u[static_cast<std::size_t>(i)]))
+                << i;
+        }
+        EXPECT_EQ(a.u[0], 0.0);
+        EXPECT_NE(b.u[0], 0.0);
+    }
+}
+
+TEST(VoiceRendering, BlockUpdateRaisesOnlyTheMalletsMainModesWithItsLevel)
+{
+    struct Case {
+        int exciter;
+        double rise; // main mode multiplier at energy 10
+    };
+    for (const Case c : {Case{1, 1.12}, Case{2, 1.0}, Case{4, 1.0}}) {
+        SCOPED_TRACE(c.exciter);
+        VoiceParams p = paramsFor(0, c.exciter);
+        const Partner fifth{7, 1.0};
+        Voice v = startVoice(p, 48, nullptr, &fifth, 1);
+        v.energy = 10;
+        v.blockUpdate();
+        for (int k : {0, 7}) {
+            const ResonatorCoefs m = resonatorCoefs(v.modeFreq[k] * c.rise, v.modeAmp[k], v.modeQ[k], 48000);
+            EXPECT_DOUBLE_EQ(v.b0[k], m.b0);
+            EXPECT_DOUBLE_EQ(v.b2[k], -m.b0 * m.r);
+            EXPECT_DOUBLE_EQ(v.a1[k], m.a1);
+            EXPECT_DOUBLE_EQ(v.a2[k], m.r * m.r);
+            const ResonatorCoefs pm = resonatorCoefs(v.partnerFreq[0][k], v.partnerAmp[0][k], v.partnerQ[0][k], 48000);
+            EXPECT_DOUBLE_EQ(v.partnerA1[0][k], pm.a1);
+            EXPECT_DOUBLE_EQ(v.partnerB0[0][k], pm.b0);
+        }
+    }
 }

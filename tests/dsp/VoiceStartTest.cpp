@@ -14,16 +14,6 @@ namespace {
 
 std::vector<double> extended(int body) { return etendre(bodies()[static_cast<std::size_t>(body)].ratios, kModeCount); }
 
-Voice startVoice(const VoiceParams& p, int note = 60, const double* trace = nullptr, const Partner* partners = nullptr,
-                 int partnerCount = 0, double glideFrom = 0, int velocity = 100, double rate = 48000)
-{
-    Voice v;
-    v.sampleRate = rate;
-    const auto r = extended(p.body);
-    v.noteOn(note, velocity, p, r, trace, trace ? kModeCount : 0, partners, partnerCount, glideFrom, 7);
-    return v;
-}
-
 } // namespace
 
 TEST(VoiceStart, DropsModesFromNinetyPercentOfNyquist)
