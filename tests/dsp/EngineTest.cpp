@@ -428,3 +428,40 @@ TEST(EngineRender, OutputLevelScalesEveryPairAfterTheEffects)
         }
     }
 }
+
+TEST(PartnerSearch, ZeroWeightPartnerStaysWhileRankedAmongTheFirstThree)
+{
+    // Octave mode heavily inked, every other mode below zero: on the String this ranks 11, 1 and
+    // 10 semitones, the third with a score below zero (weight 0).
+    auto fill = [](QuillimoreEngine& e, uint64_t stamp) {
+        for (int m = 1; m < kModeCount; ++m) e.trace[m] = -1.0;
+        e.trace[0] = 0.0;
+        e.trace[1] = 15.0;
+        e.traceStamp = stamp;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> current;
+        std::vector<Partner> expected;
+    };
+    const Case cases[] = {
+        {"none current: all three adopted", {}, {{11, 0.648}, {1, 0.352}, {10, 0}}},
+        {"current one at weight 0 stays", {11, 10}, {{11, 0.648}, {1, 0.352}, {10, 0}}},
+        {"a newcomer at weight 0 is turned away", {11}, {{11, 0.648}, {1, 0.352}}},
+        {"a current one no longer ranked is dropped", {5, 10}, {{11, 0.648}, {1, 0.352}, {10, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = preparedEngine();
+        for (std::size_t j = 0; j < c.current.size(); ++j) e->partners[j] = {c.current[j], 0.3};
+        e->partnerCount = static_cast<int>(c.current.size());
+        fill(*e, 4);
+        e->noteOn(60, 100, kDefault, 16);
+        ASSERT_EQ(e->partnerCount, static_cast<int>(c.expected.size()));
+        for (std::size_t j = 0; j < c.expected.size(); ++j) {
+            EXPECT_EQ(e->partners[j].semitones, c.expected[j].semitones) << j;
+            EXPECT_NEAR(e->partners[j].weight, c.expected[j].weight, 5e-4) << j;
+        }
+        EXPECT_EQ(e->voices[0].partnerCount, e->partnerCount);
+    }
+}
