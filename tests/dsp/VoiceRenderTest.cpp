@@ -320,3 +320,51 @@ TEST(VoiceRendering, BlockUpdateRaisesOnlyTheMalletsMainModesWithItsLevel)
         }
     }
 }
+
+TEST(VoiceRendering, CoupledDriveFeedsTheBanksLastOutputBackThroughTheInk)
+{
+    // One kept mode (note 127 on the String), fully inked: the drive is
+    // m = coupling x squash(couplingNorm x y^2) with y the mode's previous output.
+    struct Case {
+        double coupling;
+        bool release;
+    };
+    for (const Case c : {Case{0.4, false}, Case{1.0, false}, Case{1.0, true}}) {
+        SCOPED_TRACE(testing::Message() << c.coupling << (c.release ? " released" : " held"));
+        VoiceParams p = paramsFor(0, 2);
+        p.coupling = c.coupling;
+        p.attackMs = 0;
+        p.envDecayMs = 0;
+        p.sustain = 1;
+        double trace[kModeCount] = {};
+        trace[0] = 3;
+        VoiceRig rig(p, 127, 48000, trace);
+        Voice& v = rig.v;
+        ASSERT_EQ(v.modeCount, 1);
+        ASSERT_EQ(v.ink[0], 1.0);
+        if (c.release) v.noteOff(3);
+        Voice exciter = v; // the same noise, drawn separately
+        const int n = 3000;
+        const FilterFeed f = feed(v, n);
+        double z1 = 0, z2 = 0, damp = 1, env = 1;
+        for (int i = 0; i < n; ++i) {
+            const double x = exciter.exciterSample();
+            exciter.age += 1 / 48000.0;
+            const double y = z1;
+            const double l = v.couplingNorm * y * y;
+            const double squash = l <= 1 ? std::tanh(l) : std::tanh(1.0) / l;
+            const double m = squash * c.coupling * (c.release ? damp : 1.0);
+            const double out = v.b0[0] * (x + m) - (v.a1[0] * z1 + v.a2[0] * z2);
+            z2 = z1;
+            z1 = out;
+            double s = y * (i < v.fadeLen ? i / (v.fadeLen - 1.0) : 1.0);
+            if (c.release) {
+                env *= std::exp(-3 / 48000.0);
+                damp = damp < 0.02 ? 0.0 : damp * std::exp(-30 / 48000.0);
+                s *= env;
+            }
+            ASSERT_NEAR(f.u[static_cast<std::size_t>(i)], s * v.bankNorm, 1e-9 * std::max(1.0, std::fabs(s * v.bankNorm)))
+                << i;
+        }
+    }
+}
