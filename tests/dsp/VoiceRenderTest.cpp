@@ -368,3 +368,54 @@ TEST(VoiceRendering, CoupledDriveFeedsTheBanksLastOutputBackThroughTheInk)
         }
     }
 }
+
+TEST(VoiceRendering, PartnerLimiterCutsFastAndRecoversSlowly)
+{
+    // One main mode and one partner mode (note 127 on the String, a partner a semitone up):
+    // the filter input is checked against the limiter run by hand.
+    struct Case {
+        double sympathy, weight;
+    };
+    for (const Case c : {Case{1.0, 1.0}, Case{0.25, 0.6}}) {
+        SCOPED_TRACE(c.sympathy);
+        VoiceParams p = paramsFor(0, 0); // Breath: no pitch rise, the coefficients stay put
+        p.sympathy = c.sympathy;
+        p.attackMs = 0;
+        p.envDecayMs = 0;
+        p.sustain = 1;
+        const Partner up{1, c.weight};
+        Voice v = startVoice(p, 127, nullptr, &up, 1);
+        ASSERT_EQ(v.modeCount, 1);
+        ASSERT_EQ(v.partnerModeCount[0], 1);
+        Voice exciter = v;
+        const int n = 9000;
+        const FilterFeed f = feed(v, n);
+        const double* k = v.agcCoef;
+        double z1 = 0, z2 = 0, pz1 = 0, pz2 = 0, mainP = 0, partP = 0, slow = 0, gain = 1, lowest = 1;
+        for (int i = 0; i < n; ++i) {
+            const double x = exciter.exciterSample();
+            exciter.age += 1 / 48000.0;
+            const double y = v.b0[0] * x + z1;
+            z1 = z2 - v.a1[0] * y;
+            z2 = v.b2[0] * x - v.a2[0] * y;
+            const double bank = v.partnerB0[0][0] * y + pz1;
+            pz1 = pz2 - v.partnerA1[0][0] * bank;
+            pz2 = v.partnerB2[0][0] * y - v.partnerA2[0][0] * bank;
+            const double part = c.weight * bank * v.partnerGain;
+            mainP += (y * y - mainP) * (y * y > mainP ? k[0] : k[2]);
+            partP += (part * part - partP) * (part * part > partP ? k[0] : k[1]);
+            slow += (partP - slow) * k[3];
+            if (partP >= 0.85 * slow) {
+                const double limit = mainP * v.agcTarget;
+                const double goal = partP > limit && partP > 1e-20 ? std::sqrt(limit / partP) : 1.0;
+                gain += (goal - gain) * (gain > goal ? k[0] : k[1]);
+            }
+            lowest = std::min(lowest, gain);
+            const double s = (part * gain + y) * (i < v.fadeLen ? i / (v.fadeLen - 1.0) : 1.0);
+            ASSERT_NEAR(f.u[static_cast<std::size_t>(i)], s * v.bankNorm, 1e-9 * std::max(1.0, std::fabs(s * v.bankNorm)))
+                << i;
+        }
+        EXPECT_LT(lowest, 0.9); // the limiter did cut in
+        EXPECT_NEAR(v.agcGain, gain, 1e-12);
+    }
+}
