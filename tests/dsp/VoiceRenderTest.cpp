@@ -419,3 +419,63 @@ TEST(VoiceRendering, PartnerLimiterCutsFastAndRecoversSlowly)
         EXPECT_NEAR(v.agcGain, gain, 1e-12);
     }
 }
+
+TEST(VoiceRendering, LadderFilterSubStepsAverageTheFourthStage)
+{
+    struct Case {
+        int oversampling, steps;
+        double resonance, inharm, drive, cutoff;
+    };
+    const Case cases[] = {
+        {1, 2, 0.68, 0.12, 1.4, 2400},  {4, 8, 0.0, 0.0, 1.0, 800},   {8, 16, 1.5, 1.0, 3.0, 6000},
+        {0, 2, 1.0, 0.5, 0.5, 30000},   // no oversampling value: two sub-steps; cutoff held at 0.45 x rate
+    };
+    const double rate = 44100;
+    const int n = 2000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x" << c.oversampling << " res " << c.resonance);
+        Voice v;
+        v.sampleRate = rate;
+        v.params.oversampling = c.oversampling;
+        v.params.inharm = c.inharm;
+        v.params.drive = c.drive;
+        std::vector<double> u(n), fc(n), res(n), g(n);
+        for (int i = 0; i < n; ++i) {
+            u[static_cast<std::size_t>(i)] = 0.8 * std::sin(0.05 * i) + (i % 300 < 150 ? 0.5 : -0.5);
+            fc[static_cast<std::size_t>(i)] = c.cutoff * (1 + 0.5 * std::sin(0.003 * i));
+            res[static_cast<std::size_t>(i)] = c.resonance;
+        }
+        Voice* self = &v;
+        const double* up = u.data();
+        const double* fp = fc.data();
+        const double* rp = res.data();
+        double* gp = g.data();
+        Voice::runLadders(&self, 1, n, &up, &fp, &rp, &gp);
+
+        double st[4] = {}, prev = 0;
+        for (int i = 0; i < n; ++i) {
+            const double f = std::min(fc[static_cast<std::size_t>(i)], 0.45 * rate);
+            const double w = std::tan(std::numbers::pi * f / (rate * c.steps));
+            const double gg = w / (1 + w), k = 4 * c.resonance;
+            const double d = (1 + 2 * c.resonance) * (1 + 2 * c.inharm) * c.drive;
+            double sum = 0;
+            for (int t = 1; t <= c.steps; ++t) {
+                const double frac = static_cast<double>(t) / c.steps;
+                const double in = (1 - frac) * prev + frac * u[static_cast<std::size_t>(i)];
+                const double s = (((st[0] * gg + st[1]) * gg + st[2]) * gg + st[3]) / (1 + w);
+                double q = std::tanh((d * in - k * s) / (1 + k * gg * gg * gg * gg));
+                for (double& stage : st) {
+                    const double dv = (q - stage) * gg;
+                    const double o = stage + dv;
+                    stage = o + dv;
+                    q = o;
+                }
+                sum += q;
+            }
+            prev = u[static_cast<std::size_t>(i)];
+            ASSERT_NEAR(g[static_cast<std::size_t>(i)], sum / c.steps, 1e-12) << i;
+        }
+        EXPECT_EQ(v.prevFilterIn, u.back());
+        for (int s = 0; s < 4; ++s) EXPECT_NEAR(v.ladder[s], st[s], 1e-12);
+    }
+}
