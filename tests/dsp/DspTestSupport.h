@@ -27,6 +27,16 @@ inline VoiceParams paramsFor(int body, int exciter)
     return p;
 }
 
+// The exciter envelope open at full level from the first sample: what the exciter and the
+// modes do is then visible without the envelope's shape on top.
+inline VoiceParams withFlatEnvelope(VoiceParams p)
+{
+    p.attackMs = 0;
+    p.envDecayMs = 0;
+    p.sustain = 1;
+    return p;
+}
+
 // Every sound parameter at the low end of its range.
 inline VoiceParams minimumParams(int body, int exciter)
 {

@@ -98,10 +98,7 @@ TEST(Exciter, EnvelopeShapes)
         p.sustain = c.sustain;
         p.releaseMs = 200;
         Voice v = exciterVoice(4, 1, p);
-        VoiceParams flat = p;
-        flat.attackMs = 0;
-        flat.envDecayMs = 0;
-        flat.sustain = 1;
+        const VoiceParams flat = withFlatEnvelope(p);
         Voice ref = exciterVoice(4, 1, flat);
         v.phase = ref.phase = 0.3;
         v.age = ref.age = c.at;
@@ -165,11 +162,8 @@ TEST(Exciter, NoiseKindsFollowTheirColourAndBurstEnvelope)
     const double rate = 48000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        VoiceParams p;
+        VoiceParams p = withFlatEnvelope({});
         p.noiseKind = c.noiseKind;
-        p.attackMs = 0;
-        p.envDecayMs = 0;
-        p.sustain = 1;
         Voice v = startVoice(p, 60, nullptr, nullptr, 0, 0, 64, rate, 21);
         Rng rng = v.rng;
         const double level = 0.3 + 0.7 * 64 / 127.0;
@@ -187,11 +181,8 @@ TEST(Exciter, NoiseKindsFollowTheirColourAndBurstEnvelope)
     }
 
     // Grain: a uniform draw first, a normal value only for a grain, 1/260 of the samples.
-    VoiceParams p;
+    VoiceParams p = withFlatEnvelope({});
     p.noiseKind = 3;
-    p.attackMs = 0;
-    p.envDecayMs = 0;
-    p.sustain = 1;
     Voice v = startVoice(p, 60, nullptr, nullptr, 0, 0, 127, rate, 22);
     Rng rng = v.rng;
     double env = 1;
@@ -208,11 +199,7 @@ TEST(Exciter, SquareIsTheDifferenceOfTwoSawsHalfACycleApart)
 {
     Voice v = exciterVoice(5, 8);
     v.currentFreq = 100;
-    VoiceParams flat = v.params;
-    flat.attackMs = 0;
-    flat.envDecayMs = 0;
-    flat.sustain = 1;
-    v.params = flat;
+    v.params = withFlatEnvelope(v.params);
     const auto s = excite(v, 4800);
     int high = 0, low = 0;
     for (double x : s) {

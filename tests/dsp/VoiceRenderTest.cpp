@@ -53,10 +53,7 @@ TEST(VoiceRendering, FadeInStartsSilentAndReachesFullLevel)
         int fadeLen;
     };
     for (const Case c : {Case{48000, 96}, Case{8000, 16}, Case{768000, 1536}}) {
-        VoiceParams p = paramsFor(0, 4);
-        p.attackMs = 0;
-        p.envDecayMs = 0;
-        p.sustain = 1;
+        const VoiceParams p = withFlatEnvelope(paramsFor(0, 4));
         VoiceRig rig(p, 60, c.rate);
         EXPECT_EQ(rig.v.fadeLen, c.fadeLen);
         const auto s = rig.run(c.fadeLen + 8);
@@ -275,10 +272,7 @@ TEST(VoiceRendering, FadeInRampsTheFilterInputLinearly)
     // At 100 Hz the fade is a single sample: only the first one is silent.
     for (const Case c : {Case{48000, 96}, Case{8000, 16}, Case{100, 1}}) {
         SCOPED_TRACE(c.rate);
-        VoiceParams p = paramsFor(0, 4);
-        p.attackMs = 0;
-        p.envDecayMs = 0;
-        p.sustain = 1;
+        const VoiceParams p = withFlatEnvelope(paramsFor(0, 4));
         VoiceRig faded(p, 20, c.rate), plain(p, 20, c.rate);
         ASSERT_EQ(faded.v.fadeLen, c.fadeLen);
         plain.v.fadeLen = 0; // the same voice without its fade-in
@@ -331,11 +325,8 @@ TEST(VoiceRendering, CoupledDriveFeedsTheBanksLastOutputBackThroughTheInk)
     };
     for (const Case c : {Case{0.4, false}, Case{1.0, false}, Case{1.0, true}}) {
         SCOPED_TRACE(testing::Message() << c.coupling << (c.release ? " released" : " held"));
-        VoiceParams p = paramsFor(0, 2);
+        VoiceParams p = withFlatEnvelope(paramsFor(0, 2));
         p.coupling = c.coupling;
-        p.attackMs = 0;
-        p.envDecayMs = 0;
-        p.sustain = 1;
         double trace[kModeCount] = {};
         trace[0] = 3;
         VoiceRig rig(p, 127, 48000, trace);
@@ -378,11 +369,8 @@ TEST(VoiceRendering, PartnerLimiterCutsFastAndRecoversSlowly)
     };
     for (const Case c : {Case{1.0, 1.0}, Case{0.25, 0.6}}) {
         SCOPED_TRACE(c.sympathy);
-        VoiceParams p = paramsFor(0, 0); // Breath: no pitch rise, the coefficients stay put
+        VoiceParams p = withFlatEnvelope(paramsFor(0, 0)); // Breath: no pitch rise, fixed coefficients
         p.sympathy = c.sympathy;
-        p.attackMs = 0;
-        p.envDecayMs = 0;
-        p.sustain = 1;
         const Partner up{1, c.weight};
         Voice v = startVoice(p, 127, nullptr, &up, 1);
         ASSERT_EQ(v.modeCount, 1);
