@@ -28,10 +28,10 @@ void drawVemoX(Canvas& vg) {
   vg.fill();
 
   // The emblem inside (16, 9)..(38, 31): a quill nib cut into a V. Every shape is one subpath.
-  // A soft light behind the nib.
+  // A soft light behind the nib; its circle (17..37, 10..30) stays inside the emblem's square.
   vg.beginPath();
-  vg.circle(27, 18, 10);
-  vg.fillPaint(Canvas::radialGradient(27, 18, 2, 10, rgba(255, 236, 214, 150), rgba(255, 236, 214, 0)));
+  vg.circle(27, 20, 10);
+  vg.fillPaint(Canvas::radialGradient(27, 20, 2, 10, rgba(255, 236, 214, 150), rgba(255, 236, 214, 0)));
   vg.fill();
   // Left blade, shaded top to bottom.
   vg.beginPath();
