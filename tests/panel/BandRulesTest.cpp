@@ -1,0 +1,326 @@
+// Rules of the track band, the memory map and the keyboard strip, through the recording canvas.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "PanelTestSupport.h"
+#include "panel/KeyboardStrip.h"
+#include "panel/MemoryMap.h"
+#include "panel/SharedTables.h"
+
+namespace qlui::testing {
+namespace {
+
+using quillimore::gfx::Paint;
+constexpr float kPi = std::numbers::pi_v<float>;
+
+std::optional<DrawRecord> firstText(const Recorded& r, const std::string& s) {
+  const auto t = r.texts(s);
+  return t.empty() ? std::nullopt : std::optional<DrawRecord>(t[0]);
+}
+
+TEST(TrackBandRules, PresetNameEditedMarkAndLastProgram) {
+  struct Case { std::string preset; bool edited; int program; bool flash; const char* shown; Colour ink; bool editedMark; const char* pc; Colour pcInk; };
+  const Case cases[] = {
+      {"Init", false, -1, false, "Init", colInk(), false, "\xE2\x80\x94", colFaint()},
+      {"Init", true, 12, true, "Init", colInk(), true, "12", colFresh()},
+      {"", true, 0, false, "No preset", colDim(), false, "0", colFaint()},  // never "edited" without a name
+  };
+  for (const Case& c : cases) {
+    Recorded r;
+    PanelState s;
+    s.presetName = c.preset;
+    s.presetEdited = c.edited;
+    s.lastProgram = c.program;
+    s.programFlash = c.flash;
+    r.draw(s);
+    const float px = r.hitsOf(Ctrl::PresetBox)[0].rect.x;
+    const auto name = firstText(r, c.shown);
+    ASSERT_TRUE(name) << c.shown;
+    EXPECT_NEAR(name->x, px + 54, 1e-3f);
+    EXPECT_EQ(name->state.fill.inner, c.ink);
+    const auto mark = firstText(r, "edited");
+    ASSERT_EQ(mark.has_value(), c.editedMark) << c.preset;
+    if (mark) {
+      EXPECT_NEAR(mark->x, px + 60 + specWidth(r.vg, r.fonts, Type::presetName, c.preset), 1e-3f);
+    }
+    const auto pc = firstText(r, c.pc);
+    ASSERT_TRUE(pc) << c.pc;
+    EXPECT_EQ(pc->state.fill.inner, c.pcInk) << c.pc;
+  }
+}
+
+TEST(TrackBandRules, HostNameNoteAndTheFlowOfTheTopRow) {
+  struct Case { std::string track, host; bool field; bool note; };
+  const Case cases[] = {
+      {"Quillimore", "", false, false},
+      {"Quillimore", "Quillimore", false, false},  // equal to the shown name
+      {"Quillimore", "Audio 3", false, true},
+      {"A very long track name for a very long song indeed", "Audio 3", false, true},
+      {"Quillimore", "Audio 3", true, true},        // while editing, the note starts after the field
+  };
+  for (const Case& c : cases) {
+    Recorded r;
+    PanelState s;
+    s.trackName = c.track;
+    s.hostTrackName = c.host;
+    if (c.field) s.fieldKind = PanelState::kTrackName;
+    r.draw(s);
+    const float n = c.field ? 170 : specWidth(r.vg, r.fonts, Type::trackName, c.track) + 20;
+    const std::string text = "(DAW: " + c.host + ")";
+    const auto note = firstText(r, text);
+    ASSERT_EQ(note.has_value(), c.note) << c.track << " / " << c.host;
+    const float px = c.note ? n + 8 + specWidth(r.vg, r.fonts, Type::nameSrc, text) + 8 : n + 8;
+    if (note) {
+      EXPECT_NEAR(note->x, n, 1e-3f);
+    }
+    EXPECT_NEAR(r.hitsOf(Ctrl::PresetBox)[0].rect.x, px, 1e-3f) << c.track;
+    EXPECT_NEAR(r.hitsOf(Ctrl::PresetPrev)[0].rect.x, px + 174, 1e-3f);
+    EXPECT_NEAR(r.hitsOf(Ctrl::PresetNext)[0].rect.x, px + 194, 1e-3f);
+    const auto pc = r.hitsOf(Ctrl::ProgramChange);
+    ASSERT_EQ(pc.size(), 2u);
+    EXPECT_NEAR(pc[0].rect.x, px + 244, 1e-3f);
+    // The quality group stays at the right end whatever the name pushes.
+    int quality = 0;
+    for (const Hit& h : r.hits.items)
+      if (h.ctrl == Ctrl::Param && h.index == kQuality) {
+        EXPECT_NEAR(h.rect.x, 864 + 27.333334f * h.value, 1e-3f);
+        ++quality;
+      }
+    EXPECT_EQ(quality, 3);
+  }
+}
+
+TEST(TrackBandRules, SourceThumbExciterCellsAndBodyName) {
+  struct Case { float source; int exciter; int body; float thumb; int selectedCells; int bodyShown; };
+  const Case cases[] = {
+      {0.5f, 2, 3, 80, 1, 3},
+      {-2, -1, -7, 42, 0, 0},   // pinned to the left end; no exciter cell; the first body
+      {9, 6, 42, 118, 0, 10},   // pinned to the right end; the last body
+      {1, 5, 10, 118, 1, 10},
+  };
+  for (const Case& c : cases) {
+    Recorded r;
+    PanelState s;
+    s.paramNorm[kSource] = c.source;
+    s.exciter = c.exciter;
+    s.body = c.body;
+    r.draw(s);
+    Rect source{};
+    for (const Hit& h : r.hits.items)
+      if (h.ctrl == Ctrl::Param && h.index == kSource) source = h.rect;
+    const float sx = source.x - 42;
+    int thumbs = 0, selected = 0;
+    for (const DrawRecord& rec : r.vg.records()) {
+      if (rec.kind != DrawRecord::Kind::Fill || rec.calls.size() != 1 || rec.calls[0].kind != PathCall::RoundedRect) continue;
+      const float* a = rec.calls[0].a;
+      if (a[1] == 459 && a[2] == 8 && a[3] == 14) {
+        ++thumbs;
+        EXPECT_NEAR(a[0], sx + c.thumb, 1e-3f) << c.source;
+      }
+      if (std::fabs(a[2] - 44.666668f) < 1e-4f && a[3] == 20) ++selected;
+    }
+    EXPECT_EQ(thumbs, 1);
+    EXPECT_EQ(selected, c.selectedCells) << c.exciter;
+    if (shared::bodyCount() == 11) {
+      const auto name = firstText(r, shared::bodyName(c.bodyShown));
+      ASSERT_TRUE(name) << c.body;
+      EXPECT_NEAR(name->x, r.hitsOf(Ctrl::BodyBox)[0].rect.x + 7, 1e-3f);
+    }
+  }
+}
+
+TEST(TrackBandRules, BothMenuAnchorsAreWrittenOnEveryCall) {
+  RecordingCanvas vg;
+  const PanelFonts fonts = loadEmbeddedFonts(vg);
+  const PanelState s;
+  HitMap hits;
+  vg.beginFrame(960, 660);
+  draw::Frame f{vg, fonts, s, hits};
+  Rect preset{-1, -1, -1, -1}, body{-1, -1, -1, -1};
+  draw::drawBandB(f, Layout960{}.bandB, preset, body);
+  EXPECT_EQ(preset.y, 345);
+  EXPECT_EQ(preset.w, 168);
+  EXPECT_EQ(preset.h, 22);
+  EXPECT_EQ(body.y, 516);
+  EXPECT_EQ(body.w, 96);
+  EXPECT_EQ(body.h, 24);
+  for (const Hit& h : hits.items) {
+    if (h.ctrl == Ctrl::PresetBox) {
+      EXPECT_EQ(h.rect, preset);
+    }
+    if (h.ctrl == Ctrl::BodyBox) {
+      EXPECT_EQ(h.rect, body);
+    }
+  }
+}
+
+// The quadratic chord of one cart cell: the control point and the end points.
+TEST(MapGeometry, ChordsBowTowardsTheCentreByTheirAngle) {
+  const float cx = 138, cy = 192;
+  auto pos = [&](int pc, float r) {
+    int j = 0;
+    while (kFifths[j] != pc) ++j;
+    const float th = static_cast<float>(j) * kPi / 6 - kPi / 2;
+    return std::pair{cx + r * std::cos(th), cy + r * std::sin(th)};
+  };
+  struct Case { int from, k; float t; };
+  const Case cases[] = {
+      {0, 6, 0.3f},    // C to F#: opposite places, a straight line through the centre
+      {0, 7, 0.05f},   // C to G: neighbours
+      {9, 3, 0.15f},   // A to C: three places apart
+  };
+  for (const Case& c : cases) {
+    Recorded r;
+    PanelState s;
+    s.cartWeight[static_cast<size_t>(c.from)][static_cast<size_t>(c.k)] = 1.5f;
+    s.cartAgeDays[static_cast<size_t>(c.from)][static_cast<size_t>(c.k)] = 2;
+    r.draw(s);
+    std::vector<DrawRecord> chords;
+    for (const DrawRecord& rec : r.vg.records())
+      if (rec.kind == DrawRecord::Kind::Stroke && rec.calls.size() == 2 && rec.calls[1].kind == PathCall::QuadTo)
+        chords.push_back(rec);
+    ASSERT_EQ(chords.size(), 1u);
+    const auto [ax, ay] = pos(c.from, 51);
+    const auto [bx, by] = pos((c.from + c.k) % 12, 51);
+    const float mx = (ax + bx) / 2, my = (ay + by) / 2;
+    const PathCall* call = chords[0].calls.data();
+    EXPECT_NEAR(call[0].a[0], ax, 1e-3f);
+    EXPECT_NEAR(call[0].a[1], ay, 1e-3f);
+    EXPECT_NEAR(call[1].a[0], mx + (cx - mx) * c.t, 1e-3f) << c.from << "+" << c.k;
+    EXPECT_NEAR(call[1].a[1], my + (cy - my) * c.t, 1e-3f) << c.from << "+" << c.k;
+    EXPECT_NEAR(call[1].a[2], bx, 1e-3f);
+    EXPECT_NEAR(call[1].a[3], by, 1e-3f);
+    const float u = std::tanh(1.5f / 3);
+    EXPECT_NEAR(chords[0].state.strokeWidth, 0.5f + 2 * u, 1e-5f);
+    EXPECT_EQ(chords[0].state.stroke.inner, ageColor(2, 0.4f * u + 0.1f, s.forgetDays));
+  }
+}
+
+TEST(MapGeometry, SectorAnglesCarvedBandAndRepeatedNoteArc) {
+  struct Case { float intensity; float repeat; float outer; std::optional<float> bandInner; bool innerArc; };
+  const Case cases[] = {
+      {0, 0, 97, std::nullopt, false},
+      {0.5f, 0.06f, 81, 74.0f, false},       // tanh(0.06 / 3) = 0.02: not above
+      {1, 0.3f, 65, 58.0f, true},
+      {1.5f, 1, 49, 54.0f, true},           // the band's inner edge stops at 54
+  };
+  for (const Case& c : cases) {
+    Recorded r;
+    PanelState s;
+    const int j = 4;  // map place 4 shows E
+    const int pc = kFifths[j];
+    s.rowIntensity[static_cast<size_t>(pc)] = c.intensity;
+    s.cartWeight[static_cast<size_t>(pc)][0] = c.repeat;
+    r.draw(s);
+    const float a0 = static_cast<float>(j) * kPi / 6 - 1.8025957f, a1 = static_cast<float>(j) * kPi / 6 - 1.3389970f;
+    std::optional<float> band;
+    bool wedge = false, innerArc = false;
+    for (const DrawRecord& rec : r.vg.records()) {
+      const auto& k = rec.calls;
+      if (k.empty() || k[0].kind != PathCall::Arc || std::fabs(k[0].a[3] - a0) > 1e-5f) continue;
+      if (rec.kind == DrawRecord::Kind::Fill && k.size() == 3 && rec.state.fill.r0 == 54) {
+        wedge = true;
+        EXPECT_NEAR(k[0].a[2], c.outer, 1e-4f);
+        EXPECT_NEAR(k[0].a[4], a1, 1e-5f);
+        EXPECT_EQ(k[1].a[2], 54);
+        EXPECT_EQ(k[1].a[5], 1);  // back counter-clockwise
+      } else if (rec.kind == DrawRecord::Kind::Fill && k.size() == 3) {
+        band = k[1].a[2];
+        EXPECT_NEAR(rec.state.fill.r0, 90 - 32 * c.intensity, 1e-4f);
+        EXPECT_NEAR(rec.state.fill.r1, c.outer, 1e-4f);
+      } else if (rec.kind == DrawRecord::Kind::Stroke && k.size() == 1 && k[0].a[2] == 48) {
+        innerArc = true;
+      }
+    }
+    EXPECT_TRUE(wedge) << c.intensity;
+    ASSERT_EQ(band.has_value(), c.bandInner.has_value()) << c.intensity;
+    if (band) {
+      EXPECT_NEAR(*band, *c.bandInner, 1e-4f) << c.intensity;
+    }
+    EXPECT_EQ(innerArc, c.innerArc) << c.repeat;
+  }
+}
+
+TEST(PartialsStrip, BarsStandOnTheBaseAndClampTheirHeight) {
+  struct Case { float value; bool carved; float h; };
+  const Case cases[] = {{-1, false, 0}, {0.5f, true, 26}, {3, true, 52}, {1, false, 52}};
+  for (const Case& c : cases) {
+    Recorded r;
+    PanelState s;
+    const int m = 17;
+    s.partialBars[m] = c.value;
+    s.partialCarved[m] = c.carved;
+    s.selectedAgeDays = 1;
+    r.draw(s);
+    const float x = 292.89f + 16.3f * m;
+    int found = 0;
+    for (const DrawRecord& rec : r.vg.records())
+      if (rec.kind == DrawRecord::Kind::Fill && rec.calls.size() == 1 && rec.calls[0].kind == PathCall::Rect &&
+          std::fabs(rec.calls[0].a[0] - x) < 1e-3f && rec.calls[0].a[2] == 6.52f) {
+        ++found;
+        EXPECT_FLOAT_EQ(rec.calls[0].a[1], 306 - c.h) << c.value;
+        EXPECT_FLOAT_EQ(rec.calls[0].a[3], c.h) << c.value;
+        EXPECT_EQ(rec.state.fill.inner, c.carved ? ageColor(1, 0.85f, 7) : rgba(90, 98, 106, 153));
+      }
+    EXPECT_EQ(found, 1);
+  }
+}
+
+TEST(KeyboardDrawing, CarveBarsGrowWithTheRowAndFadeUpwards) {
+  struct Case { int note; float intensity; std::optional<float> barH; float alpha; };
+  const Case cases[] = {
+      {62, 0.01f, std::nullopt, 0},
+      {62, 1, 9.0f, 0.8f},              // 1.6 + 4.4 + 3
+      {61, 0.5f, 1.6f + 2.2f + 3, 0.92f},
+  };
+  for (const Case& c : cases) {
+    Recorded r;
+    PanelState s;
+    s.rowIntensity[static_cast<size_t>(c.note % 12)] = c.intensity;
+    s.rowMinAgeDays[static_cast<size_t>(c.note % 12)] = 3;
+    r.draw(s);
+    const KeyGeometry g = keyGeometry(c.note);
+    std::vector<DrawRecord> bars;
+    for (const DrawRecord& rec : r.vg.records())
+      if (rec.kind == DrawRecord::Kind::Fill && rec.state.fill.kind == Paint::Kind::Linear && rec.calls.size() == 1 &&
+          rec.calls[0].kind == PathCall::Rect && rec.calls[0].a[0] == g.x)
+        bars.push_back(rec);
+    ASSERT_EQ(bars.size(), c.barH ? 1u : 0u) << c.intensity;
+    if (!c.barH) continue;
+    const float top = 591 + g.h - *c.barH;
+    EXPECT_NEAR(bars[0].calls[0].a[1], top, 1e-4f);
+    EXPECT_NEAR(bars[0].calls[0].a[3], *c.barH, 1e-4f);
+    EXPECT_NEAR(bars[0].state.fill.y0, top, 1e-4f);
+    EXPECT_NEAR(bars[0].state.fill.y1, 591 + g.h, 1e-4f);
+    EXPECT_EQ(bars[0].state.fill.inner, ageColor(3, 0, 7));
+    EXPECT_EQ(bars[0].state.fill.outer, ageColor(3, c.alpha, 7));
+  }
+}
+
+TEST(KeyboardDrawing, SelectedPitchClassTabsAndTheC4Mark) {
+  Recorded r;
+  PanelState s;
+  s.selectedPc = 4;  // E: three keys, notes 40, 52, 64, 76
+  r.draw(s);
+  std::vector<float> tabs;
+  for (const DrawRecord& rec : r.vg.records())
+    if (rec.kind == DrawRecord::Kind::Fill && rec.state.fill == Paint::solid(colInk().withAlpha(0.9f)) && rec.calls.size() == 1)
+      tabs.push_back(rec.calls[0].a[0]);
+  ASSERT_EQ(tabs.size(), 4u);
+  const int notes[4] = {40, 52, 64, 76};
+  for (int i = 0; i < 4; ++i) {
+    const KeyGeometry g = keyGeometry(notes[i]);
+    EXPECT_NEAR(tabs[static_cast<size_t>(i)], g.x + 0.28f * g.w, 1e-3f);
+  }
+  const auto c4 = r.texts("C4");
+  ASSERT_EQ(c4.size(), 2u);
+  EXPECT_EQ(c4[0].state.fill.inner, rgba(20, 26, 32, 140));
+  const float u = 936.0f / 29.0f;
+  EXPECT_NEAR(c4[0].x + specWidth(r.vg, r.fonts, Type::knobZone, "C4") / 2 - 0.5f, 12 + 14.5f * u, 1e-3f);
+}
+
+}  // namespace
+}  // namespace qlui::testing
