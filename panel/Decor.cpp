@@ -1,7 +1,7 @@
 // Decor: card frame and maker mark.
 #include "panel/Decor.h"
 
-#include "panel/Palette.h"
+#include "panel/PanelDraw.h"
 
 namespace qlui {
 
@@ -12,13 +12,7 @@ void card(Canvas& vg, const Layout960::Rect& r) {
   vg.rect(r.x - 8, r.y - 4, r.w + 16, r.h + 16);
   vg.fillColor(Colour::rgba8(0, 0, 0, 90));  // the shadow is plain black, never tinted
   vg.fill();
-  vg.beginPath();
-  vg.roundedRect(r.x, r.y, r.w, r.h, 6);
-  vg.fillColor(rgb(22, 28, 34));
-  vg.fill();
-  vg.strokeColor(rgb(51, 61, 71));
-  vg.strokeWidth(1);
-  vg.stroke();
+  draw::fillStrokeRound(vg, r.x, r.y, r.w, r.h, 6, rgb(22, 28, 34), rgb(51, 61, 71));
 }
 
 void drawVemoX(Canvas& vg) {
