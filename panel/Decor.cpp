@@ -27,24 +27,20 @@ void drawVemoX(Canvas& vg) {
   vg.circle(27, 20, 10);
   vg.fillPaint(Canvas::radialGradient(27, 20, 2, 10, rgba(255, 236, 214, 150), rgba(255, 236, 214, 0)));
   vg.fill();
-  // Left blade, shaded top to bottom.
-  vg.beginPath();
-  vg.moveTo(17, 11);
-  vg.lineTo(22.5f, 11);
-  vg.lineTo(27, 25);
-  vg.lineTo(25.2f, 30);
-  vg.closePath();
-  vg.fillPaint(Canvas::linearGradient(0, 11, 0, 30, rgb(255, 248, 238), rgb(253, 214, 176)));
-  vg.fill();
-  // Right blade, darker: the nib's other half.
-  vg.beginPath();
-  vg.moveTo(37, 11);
-  vg.lineTo(31.5f, 11);
-  vg.lineTo(27, 25);
-  vg.lineTo(28.8f, 30);
-  vg.closePath();
-  vg.fillPaint(Canvas::linearGradient(0, 11, 0, 30, rgb(122, 45, 10), rgb(160, 62, 14)));
-  vg.fill();
+  // The two blades, mirror images about x = 27, each shaded top to bottom: the left one light,
+  // the right one darker (the nib's other half).
+  auto blade = [&vg](float side, Colour top, Colour bottom) {
+    vg.beginPath();
+    vg.moveTo(27 + side * 10, 11);
+    vg.lineTo(27 + side * 4.5f, 11);
+    vg.lineTo(27, 25);
+    vg.lineTo(27 + side * 1.8f, 30);
+    vg.closePath();
+    vg.fillPaint(Canvas::linearGradient(0, 11, 0, 30, top, bottom));
+    vg.fill();
+  };
+  blade(-1, rgb(255, 248, 238), rgb(253, 214, 176));
+  blade(1, rgb(122, 45, 10), rgb(160, 62, 14));
   // The slit's vent hole.
   vg.beginPath();
   vg.circle(27, 17.5f, 1.6f);
