@@ -157,6 +157,65 @@ TEST(TrackBandRules, BothMenuAnchorsAreWrittenOnEveryCall) {
   }
 }
 
+TEST(MemoryBandLayout, ColumnsAlwaysEndAtTheRightEdge) {
+  RecordingCanvas vg;
+  const PanelFonts fonts = loadEmbeddedFonts(vg);
+  const PanelState st;
+  HitMap hits;
+  draw::Frame f{vg, fonts, st, hits};
+  const float minimum[3] = {176, 258, 116};
+  struct Case { std::string_view titles[3]; bool overlap; };
+  const Case cases[] = {
+      {{"FORGETTING", "WHAT CARVES", "THIS PROJECT"}, false},  // the minimums hold: g = (666 - 550) / 4
+      {{"A TITLE FAR TOO LONG TO FIT ITS COLUMN IN ANY WAY AT ALL",
+        "ANOTHER TITLE FAR TOO LONG TO FIT ITS COLUMN IN ANY WAY", "AND A THIRD ONE THAT IS EVEN LONGER THAN BOTH OF THEM"},
+       true},
+  };
+  for (const Case& c : cases) {
+    const draw::Columns k = draw::layoutColumns(f, c.titles, minimum, 280, 948);
+    float sum = 0;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_GE(k.w[i], minimum[i]);
+      sum += k.w[i];
+    }
+    const float g = (666 - sum) / 4;
+    EXPECT_EQ(g < 0, c.overlap);
+    EXPECT_FLOAT_EQ(k.x[0], 280);
+    EXPECT_NEAR(k.v[0], 280 + k.w[0] + g, 1e-3f);
+    EXPECT_NEAR(k.x[1], k.v[0] + g + 1, 1e-3f);
+    EXPECT_NEAR(k.v[1], k.x[1] + k.w[1] + g, 1e-3f);
+    EXPECT_NEAR(k.x[2] + k.w[2], 948, 1e-3f);
+  }
+  EXPECT_FLOAT_EQ(draw::layoutColumns(f, cases[0].titles, minimum, 280, 948).x[1], 280 + 176 + 29 + 29 + 1);
+}
+
+TEST(MemoryBandLayout, ColumnNotesWrapToTheirWidthTwelveApart) {
+  Recorded r;
+  r.draw(PanelState{});
+  struct Case { const char* start; float x, width; };
+  const Case cases[] = {{"No off.", 344, 112}, {"Lean on", 0, 190}};
+  for (const Case& c : cases) {
+    std::vector<DrawRecord> lines;
+    bool on = false;
+    for (const DrawRecord& rec : r.vg.records()) {
+      if (rec.kind != DrawRecord::Kind::Text) continue;
+      if (rec.text.rfind(c.start, 0) == 0) on = true;
+      if (!on) continue;
+      if (rec.state.fill.inner != colFaint() || rec.state.fontSize != 1.2f * Type::knobNote.size) break;
+      if (lines.empty() || lines.back().y != rec.y) lines.push_back(rec);
+    }
+    ASSERT_GE(lines.size(), 2u) << c.start;
+    const float x = c.x > 0 ? c.x : r.hitsOf(Ctrl::PressureSource)[0].rect.x;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].x, x) << c.start << " line " << i;
+      if (i > 0) {
+        EXPECT_NEAR(lines[i].y - lines[i - 1].y, 12, 1e-4f);
+      }
+      EXPECT_LE(specWidth(r.vg, r.fonts, Type::knobNote, lines[i].text), c.width) << lines[i].text;
+    }
+  }
+}
+
 // The quadratic chord of one cart cell: the control point and the end points.
 TEST(MapGeometry, ChordsBowTowardsTheCentreByTheirAngle) {
   const float cx = 138, cy = 192;
