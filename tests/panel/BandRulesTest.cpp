@@ -132,13 +132,10 @@ TEST(TrackBandRules, SourceThumbExciterCellsAndBodyName) {
   }
 }
 
-TEST(TrackBandRules, BothMenuAnchorsAreWrittenOnEveryCall) {
-  RecordingCanvas vg;
-  const PanelFonts fonts = loadEmbeddedFonts(vg);
-  const PanelState s;
-  HitMap hits;
-  vg.beginFrame(960, 660);
-  draw::Frame f{vg, fonts, s, hits};
+using TrackBandFrame = FrameFixture;
+
+TEST_F(TrackBandFrame, BothMenuAnchorsAreWrittenOnEveryCall) {
+  draw::Frame f = frame();
   Rect preset{-1, -1, -1, -1}, body{-1, -1, -1, -1};
   draw::drawBandB(f, Layout960{}.bandB, preset, body);
   EXPECT_EQ(preset.y, 345);
@@ -157,12 +154,10 @@ TEST(TrackBandRules, BothMenuAnchorsAreWrittenOnEveryCall) {
   }
 }
 
-TEST(MemoryBandLayout, ColumnsAlwaysEndAtTheRightEdge) {
-  RecordingCanvas vg;
-  const PanelFonts fonts = loadEmbeddedFonts(vg);
-  const PanelState st;
-  HitMap hits;
-  draw::Frame f{vg, fonts, st, hits};
+using MemoryBandFrame = FrameFixture;
+
+TEST_F(MemoryBandFrame, ColumnsAlwaysEndAtTheRightEdge) {
+  draw::Frame f = frame();
   const float minimum[3] = {176, 258, 116};
   struct Case { std::string_view titles[3]; bool overlap; };
   const Case cases[] = {

@@ -15,16 +15,10 @@ namespace {
 using quillimore::gfx::LineCap;
 using quillimore::gfx::Paint;
 
-struct KnobFixture : ::testing::Test {
-  RecordingCanvas vg;
-  PanelFonts fonts;
-  HitMap hits;
-  PanelState st;
-  void SetUp() override { fonts = loadEmbeddedFonts(vg); }
+struct KnobFixture : FrameFixture {
   // Strokes of arcs around the knob centre (30 + 100, 32 + 100), in drawing order.
   std::vector<DrawRecord> knobArcs(int param, bool warn) {
-    vg.beginFrame(960, 660);
-    draw::Frame f{vg, fonts, st, hits};
+    draw::Frame f = frame();
     draw::drawParamKnob(f, 100, 100, param, warn);
     std::vector<DrawRecord> out;
     for (const auto& r : vg.records())

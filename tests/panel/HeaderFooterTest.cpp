@@ -82,12 +82,11 @@ std::vector<Colour> arrowColours(const Recorded& r) {
 
 // The fill of speed segment i, if it has one.
 std::optional<Colour> segmentFill(const Recorded& r, int i) {
-  const float x = 712 + 38.0f * static_cast<float>(i) + 1;
-  for (const DrawRecord& rec : r.vg.records())
-    if (rec.kind == DrawRecord::Kind::Fill && rec.calls.size() == 1 && rec.calls[0].kind == PathCall::RoundedRect &&
-        rec.calls[0].a[0] == x && rec.calls[0].a[1] == 12 && rec.calls[0].a[2] == 36 && rec.calls[0].a[3] == 20)
-      return rec.state.fill.inner;
-  return std::nullopt;
+  const auto rec = roundedRectAt(r.vg.records(), DrawRecord::Kind::Fill, 712 + 38.0f * static_cast<float>(i) + 1, 12, 36);
+  if (rec) {
+    EXPECT_EQ(rec->calls[0].a[3], 20);
+  }
+  return rec ? std::optional(rec->state.fill.inner) : std::nullopt;
 }
 
 TEST(HeaderStates, UndoRedoAvailabilityAndHover) {
@@ -150,15 +149,13 @@ TEST(HeaderStates, FirstRunOutlinesTheFastestSpeed) {
     PanelState s;
     s.firstRun = first;
     r.draw(s);
-    int outlines = 0;
-    for (const DrawRecord& rec : r.vg.records())
-      if (rec.kind == DrawRecord::Kind::Stroke && rec.calls.size() == 1 && rec.calls[0].kind == PathCall::RoundedRect &&
-          rec.calls[0].a[0] == 789 && rec.calls[0].a[1] == 12 && rec.calls[0].a[2] == 36 && rec.calls[0].a[3] == 20) {
-        ++outlines;
-        EXPECT_EQ(rec.state.stroke, Paint::solid(colFresh()));
-        EXPECT_EQ(rec.state.strokeWidth, 1.5f);
-      }
-    EXPECT_EQ(outlines, first ? 1 : 0);
+    const auto outline = roundedRectAt(r.vg.records(), DrawRecord::Kind::Stroke, 789, 12, 36);
+    ASSERT_EQ(outline.has_value(), first);
+    if (outline) {
+      EXPECT_EQ(outline->calls[0].a[3], 20);
+      EXPECT_EQ(outline->state.stroke, Paint::solid(colFresh()));
+      EXPECT_EQ(outline->state.strokeWidth, 1.5f);
+    }
   }
 }
 
@@ -177,14 +174,12 @@ TEST(FooterStates, TourAgainAndGripFollowTheHover) {
     const auto q = r.texts("?");
     ASSERT_EQ(q.size(), 2u);
     EXPECT_EQ(q[0].state.fill.inner, c.tourInk) << static_cast<int>(c.hover);
-    int boxes = 0, grips = 0;
+    const auto box = roundedRectAt(r.vg.records(), DrawRecord::Kind::Stroke, 870, 639, 20);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->state.stroke.inner, c.tourBox) << static_cast<int>(c.hover);
+    int grips = 0;
     for (const DrawRecord& rec : r.vg.records()) {
       if (rec.kind != DrawRecord::Kind::Stroke) continue;
-      if (rec.calls.size() == 1 && rec.calls[0].kind == PathCall::RoundedRect && rec.calls[0].a[0] == 870 &&
-          rec.calls[0].a[1] == 639) {
-        ++boxes;
-        EXPECT_EQ(rec.state.stroke.inner, c.tourBox) << static_cast<int>(c.hover);
-      }
       if (rec.calls.size() == 4 && rec.calls[0].kind == PathCall::MoveTo && rec.calls[0].a[0] == 957 &&
           rec.calls[0].a[1] == 648) {
         ++grips;
@@ -196,7 +191,6 @@ TEST(FooterStates, TourAgainAndGripFollowTheHover) {
         EXPECT_EQ(rec.state.strokeWidth, c.gripWidth) << static_cast<int>(c.hover);
       }
     }
-    EXPECT_EQ(boxes, 1);
     EXPECT_EQ(grips, 1);
   }
 }

@@ -9,17 +9,7 @@
 namespace qlui::testing {
 namespace {
 
-struct MenuStates : ::testing::Test {
-  RecordingCanvas vg;
-  PanelFonts fonts;
-  HitMap hits;
-  PanelState st;
-  void SetUp() override { fonts = loadEmbeddedFonts(vg); }
-  draw::Frame frame() {
-    hits.items.clear();
-    vg.beginFrame(960, 660);
-    return draw::Frame{vg, fonts, st, hits};
-  }
+struct MenuStates : FrameFixture {
   // The last text record of a string (the second of its two draws).
   std::optional<DrawRecord> text(const std::string& s) const {
     std::optional<DrawRecord> out;
@@ -29,11 +19,8 @@ struct MenuStates : ::testing::Test {
   }
   // The colour of a filled rounded rectangle at (x, y) with width w, if one was drawn.
   std::optional<Colour> fillAt(float x, float y, float w) const {
-    for (const DrawRecord& r : vg.records())
-      if (r.kind == DrawRecord::Kind::Fill && r.calls.size() == 1 && r.calls[0].kind == PathCall::RoundedRect &&
-          near(r.calls[0].a[0], x) && near(r.calls[0].a[1], y) && near(r.calls[0].a[2], w))
-        return r.state.fill.inner;
-    return std::nullopt;
+    const auto r = roundedRectAt(vg.records(), DrawRecord::Kind::Fill, x, y, w);
+    return r ? std::optional(r->state.fill.inner) : std::nullopt;
   }
 };
 

@@ -13,12 +13,7 @@ struct TextFixture : ::testing::Test {
     fonts = loadEmbeddedFonts(vg);
     vg.beginFrame(960, 660);
   }
-  std::vector<DrawRecord> textRecords() const {
-    std::vector<DrawRecord> out;
-    for (const auto& r : vg.records())
-      if (r.kind == DrawRecord::Kind::Text) out.push_back(r);
-    return out;
-  }
+  std::vector<DrawRecord> textRecords() const { return testing::textRecords(vg); }
 };
 
 TEST_F(TextFixture, FontsRegisterUnderTheirNames) {

@@ -30,22 +30,16 @@ TEST(TourTarget, UnionOfTheStepsHitsInThisFrame) {
   EXPECT_EQ(tourTarget(HitMap{}, 3), (Rect{0, 0, 0, 0}));
 }
 
-struct TourFixture : ::testing::Test {
-  RecordingCanvas vg;
-  PanelFonts fonts;
-  HitMap hits;
-  PanelState st;
+struct TourFixture : FrameFixture {
   void SetUp() override {
-    fonts = loadEmbeddedFonts(vg);
+    FrameFixture::SetUp();
     st.tourVisible = true;
   }
   // Draws the card for a target; returns the card's top-left from the close-cross hit.
   std::pair<float, float> card(int step, bool longTour, Rect target) {
     st.tourStep = step;
     st.tourLong = longTour;
-    hits.items.clear();
-    vg.beginFrame(960, 660);
-    draw::Frame f{vg, fonts, st, hits};
+    draw::Frame f = frame();
     draw::drawTour(f, target);
     for (const Hit& h : hits.items)
       if (h.ctrl == Ctrl::TourButton && h.index == 6) return {h.rect.x - 296, h.rect.y - 6};
@@ -230,9 +224,7 @@ TEST_F(TourFixture, ButtonSetsAtTheEndOfEachTour) {
 
 TEST_F(TourFixture, WelcomeCardDimsThePanelAndOffersTwoButtons) {
   st.tourStep = -1;
-  hits.items.clear();
-  vg.beginFrame(960, 660);
-  draw::Frame f{vg, fonts, st, hits};
+  draw::Frame f = frame();
   draw::drawTour(f, {0, 0, 0, 0});
   ASSERT_EQ(hits.items.size(), 3u);
   EXPECT_EQ(hits.items[0].ctrl, Ctrl::TourButton);

@@ -10,17 +10,7 @@ namespace {
 
 using quillimore::gfx::Paint;
 
-struct WidgetFixture : ::testing::Test {
-  RecordingCanvas vg;
-  PanelFonts fonts;
-  HitMap hits;
-  PanelState st;
-  void SetUp() override { fonts = loadEmbeddedFonts(vg); }
-  draw::Frame frame() {
-    hits.items.clear();
-    vg.beginFrame(960, 660);
-    return draw::Frame{vg, fonts, st, hits};
-  }
+struct WidgetFixture : FrameFixture {
   // Filled rectangles and rounded rectangles, as {x, y, w, h} with their colour.
   std::vector<std::pair<Rect, Colour>> fills() const {
     std::vector<std::pair<Rect, Colour>> out;
@@ -30,12 +20,7 @@ struct WidgetFixture : ::testing::Test {
         out.push_back({{r.calls[0].a[0], r.calls[0].a[1], r.calls[0].a[2], r.calls[0].a[3]}, r.state.fill.inner});
     return out;
   }
-  std::vector<DrawRecord> texts() const {
-    std::vector<DrawRecord> out;
-    for (const DrawRecord& r : vg.records())
-      if (r.kind == DrawRecord::Kind::Text) out.push_back(r);
-    return out;
-  }
+  std::vector<DrawRecord> texts() const { return textRecords(vg); }
 };
 
 TEST_F(WidgetFixture, SegmentedSwitchSelectionHoverAndFixedHeight) {
