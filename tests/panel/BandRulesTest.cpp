@@ -253,6 +253,50 @@ TEST(MapGeometry, ChordsBowTowardsTheCentreByTheirAngle) {
   }
 }
 
+TEST(MapGeometry, RimOfSeventyTwoShortStrokes) {
+  Recorded r;
+  r.draw(PanelState{});
+  std::vector<DrawRecord> rims;
+  for (const DrawRecord& rec : r.vg.records())
+    if (rec.kind == DrawRecord::Kind::Stroke && rec.calls.size() == 144) rims.push_back(rec);
+  ASSERT_EQ(rims.size(), 1u);
+  const auto& k = rims[0].calls;
+  for (int i = 0; i < 72; ++i) {
+    const float a = 2 * kPi * static_cast<float>(i) / 72;
+    const PathCall& from = k[static_cast<size_t>(2 * i)];
+    const PathCall& to = k[static_cast<size_t>(2 * i + 1)];
+    ASSERT_EQ(from.kind, PathCall::MoveTo);
+    ASSERT_EQ(to.kind, PathCall::LineTo);
+    EXPECT_NEAR(from.a[0], 138 + 97 * std::cos(a), 1e-3f) << i;
+    EXPECT_NEAR(from.a[1], 192 + 97 * std::sin(a), 1e-3f) << i;
+    EXPECT_NEAR(to.a[0], 138 + 97 * std::cos(a + 0.04f), 1e-3f) << i;
+    EXPECT_NEAR(to.a[1], 192 + 97 * std::sin(a + 0.04f), 1e-3f) << i;
+  }
+  EXPECT_EQ(rims[0].state.stroke, Paint::solid(rgba(120, 132, 142, 77)));
+  EXPECT_EQ(rims[0].state.strokeWidth, 1);
+}
+
+TEST(MemoryBandChips, ShareBarClampsToItsTrack) {
+  struct Case { float share; float w; };
+  const Case cases[] = {{-1, 0}, {0.5f, 51}, {2, 102}, {std::nanf(""), 0}};
+  for (const Case& c : cases) {
+    Recorded r;
+    PanelState s;
+    s.chips = {{"Bus", 10, c.share, false}, {"Me", 5, 0.25f, true}};
+    r.draw(s);
+    std::vector<float> bars;  // the value bars over their tracks, in chip order
+    for (const DrawRecord& rec : r.vg.records())
+      if (rec.kind == DrawRecord::Kind::Fill && rec.calls.size() == 1 && rec.calls[0].kind == PathCall::RoundedRect &&
+          rec.calls[0].a[1] == 194 && rec.state.fill == Paint::solid(rgb(63, 184, 160)))
+        bars.push_back(rec.calls[0].a[2]);
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_FLOAT_EQ(bars[0], c.w) << c.share;
+    EXPECT_FLOAT_EQ(bars[1], 25.5f);
+    EXPECT_TRUE(r.drewText("THIS TRACK"));
+    EXPECT_TRUE(r.drewText("CARVING"));
+  }
+}
+
 TEST(MapGeometry, SectorAnglesCarvedBandAndRepeatedNoteArc) {
   struct Case { float intensity; float repeat; float outer; std::optional<float> bandInner; bool innerArc; };
   const Case cases[] = {

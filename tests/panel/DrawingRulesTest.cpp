@@ -55,6 +55,38 @@ TEST_F(KnobFixture, ValueArcFromTheStartAngleOnlyAboveAThousandth) {
   }
 }
 
+TEST_F(KnobFixture, PointerSitsAtTheValueAngleEvenWithoutAnArc) {
+  struct Case { float v; float angle; };
+  const Case cases[] = {
+      {-3, -3.8397243f},
+      {0.001f, 4.537856f * 0.001f - 3.8397243f},  // no value arc, but the pointer has moved
+      {0.5f, 4.537856f * 0.5f - 3.8397243f},
+      {7, 0.6981318f},
+  };
+  for (const Case& c : cases) {
+    st.paramNorm[kCutoff] = c.v;
+    draw::Frame f = frame();
+    draw::drawParamKnob(f, 100, 100, kCutoff, false);
+    int pointers = 0;
+    for (const auto& r : vg.records())
+      if (r.kind == DrawRecord::Kind::Stroke && r.calls.size() == 2 && r.calls[0].kind == PathCall::MoveTo &&
+          r.calls[1].kind == PathCall::LineTo) {
+        ++pointers;
+        const float cx = 130, cy = 132;
+        EXPECT_NEAR(r.calls[0].a[0], cx + 6.681818f * std::cos(c.angle), 1e-4f) << c.v;
+        EXPECT_NEAR(r.calls[0].a[1], cy + 6.681818f * std::sin(c.angle), 1e-4f) << c.v;
+        EXPECT_NEAR(r.calls[1].a[0], cx + 16.227272f * std::cos(c.angle), 1e-4f) << c.v;
+        EXPECT_NEAR(r.calls[1].a[1], cy + 16.227272f * std::sin(c.angle), 1e-4f) << c.v;
+        EXPECT_EQ(r.state.stroke, Paint::solid(colInk()));
+        EXPECT_EQ(r.state.strokeWidth, 1.8f);
+      }
+    EXPECT_EQ(pointers, 1) << c.v;
+    // The hit: the whole 60 × 66 cell, dragged.
+    ASSERT_EQ(hits.items.size(), 1u);
+    EXPECT_EQ(hits.items[0], (Hit{Ctrl::Param, kCutoff, {100, 100, 60, 66}, true, 0, 1}));
+  }
+}
+
 TEST_F(KnobFixture, WarnTurnsTheValueArcToDanger) {
   st.paramNorm[kInharm] = 0.5f;
   EXPECT_EQ(knobArcs(kInharm, true)[1].state.stroke, Paint::solid(colDanger()));
