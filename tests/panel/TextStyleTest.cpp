@@ -96,6 +96,10 @@ TEST_F(TextFixture, WrappingIsGreedyAtSpaces) {
   const float wWord = specWidth(vg, fonts, spec, "aaaa");
   const float wTwo = specWidth(vg, fonts, spec, "aaaa aaaa");
   const float wSpaced = specWidth(vg, fonts, spec, "aaaa ");
+  // Where a single line centred on y = 107.5 puts its baseline: the first line's centre is the top
+  // plus half a line.
+  specText(vg, fonts, spec, 20, 107.5f, colInk(), "aaaa", Align::Left);
+  const float firstBaseline = textRecords().at(0).y;
   struct Case { std::string text; float maxW; std::vector<std::string> lines; };
   const std::vector<Case> cases = {
       {"", 100, {}},
@@ -113,6 +117,7 @@ TEST_F(TextFixture, WrappingIsGreedyAtSpaces) {
     for (size_t i = 0; i < c.lines.size(); ++i) {
       EXPECT_EQ(t[2 * i].text, c.lines[i]);
       EXPECT_EQ(t[2 * i].x, 20);
+      EXPECT_FLOAT_EQ(t[2 * i].y, firstBaseline + 15.0f * static_cast<float>(i)) << c.text << " line " << i;
     }
     vg.clearRecords();
     EXPECT_EQ(specTextWrapped(vg, fonts, spec, 20, 100, c.maxW, colInk(), c.text, 15, true), h);
