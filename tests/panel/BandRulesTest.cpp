@@ -156,6 +156,67 @@ TEST_F(TrackBandFrame, BothMenuAnchorsAreWrittenOnEveryCall) {
 
 using MemoryBandFrame = FrameFixture;
 
+// Every control of both bands where its column and cluster put it.
+TEST_F(MemoryBandFrame, ControlsSitInTheirColumnsAndClusters) {
+  draw::Frame f = frame();
+  const std::string_view aTitles[3] = {"FORGETTING", "WHAT CARVES", "THIS PROJECT"};
+  const float aMin[3] = {176, 258, 116};
+  const draw::Columns a = draw::layoutColumns(f, aTitles, aMin, 280, 948);
+  const std::string_view upTitles[3] = {"MEMORY AMOUNT - HOW MUCH THIS TRACK READS", "EXCITER - WHAT SETS THE BODY IN MOTION",
+                                        "VOICE & OUT"};
+  const float upMin[3] = {188, 390, 180};
+  const draw::Columns up = draw::layoutColumns(f, upTitles, upMin, 12, 948);
+  const std::string_view lowTitles[3] = {"BODY - WHAT RINGS", "FILTER", "EFFECTS"};
+  const float lowMin[3] = {342, 300, 240};
+  const draw::Columns low = draw::layoutColumns(f, lowTitles, lowMin, 12, 948);
+  auto left = [](const draw::Columns& c, int i, float cluster) { return c.x[i] + (c.w[i] - cluster) / 2; };
+  const float mx = left(up, 0, 188), sx = left(up, 0, 172), ex = left(up, 1, 390), vx = left(up, 2, 180);
+  const float bx = left(low, 0, 342), fx = left(low, 1, 300), efx = left(low, 2, 240);
+
+  struct Case { Ctrl ctrl; int index; float value; Rect rect; };
+  const float cell = 46.666668f;
+  const Case cases[] = {
+      {Ctrl::Param, kForget, 0, {a.x[0], 80, 60, 66}},
+      {Ctrl::Param, kEngrave, 0, {a.x[1], 80, 60, 66}},
+      {Ctrl::PressureSource, 0, 0, {a.x[1] + 68, 82, 95, 22}},
+      {Ctrl::PressureSource, 1, 0, {a.x[1] + 163, 82, 95, 22}},
+      {Ctrl::FreezeMemory, -1, 0, {a.x[2], 80, 116, 22}},
+      {Ctrl::ClearMemory, -1, 0, {a.x[2], 118, 116, 19}},
+      {Ctrl::Param, kImprint, 0, {mx, 389, 60, 66}},
+      {Ctrl::Param, kBare, 0, {mx + 64, 389, 60, 66}},
+      {Ctrl::Param, kCarve, 0, {mx + 128, 389, 60, 66}},
+      {Ctrl::Param, kSource, 0, {sx + 42, 457, 84, 18}},
+      {Ctrl::Param, kExciter, 0, {ex, 399, cell, 22}},
+      {Ctrl::Param, kExciter, 2, {ex + 2 * cell, 399, cell, 22}},
+      {Ctrl::Param, kExciter, 4, {ex + cell, 421, cell, 22}},
+      {Ctrl::Param, kAttack, 0, {ex + 150, 389, 60, 66}},
+      {Ctrl::Param, kRelease, 0, {ex + 330, 389, 60, 66}},
+      {Ctrl::Param, kGlide, 0, {vx, 389, 60, 66}},
+      {Ctrl::Param, kLevel, 0, {vx + 120, 389, 60, 66}},
+      {Ctrl::BodyBox, -1, 0, {bx, 516, 96, 24}},
+      {Ctrl::Param, kBodyDecay, 0, {bx + 102, 504, 60, 66}},
+      {Ctrl::Param, kSympathy, 0, {bx + 282, 504, 60, 66}},
+      {Ctrl::Param, kCutoff, 0, {fx, 504, 60, 66}},
+      {Ctrl::Param, kLfoAmt, 0, {fx + 240, 504, 60, 66}},
+      {Ctrl::Param, kDelay, 0, {efx, 504, 60, 66}},
+      {Ctrl::Param, kVerbMix, 0, {efx + 180, 504, 60, 66}},
+  };
+  Recorded r;
+  r.draw(PanelState{});
+  for (const Case& c : cases) {
+    int found = 0;
+    for (const Hit& h : r.hits.items)
+      if (h.ctrl == c.ctrl && h.index == c.index && (c.ctrl != Ctrl::Param || c.index != kExciter || h.value == c.value)) {
+        ++found;
+        EXPECT_NEAR(h.rect.x, c.rect.x, 1e-3f) << static_cast<int>(c.ctrl) << " " << c.index;
+        EXPECT_NEAR(h.rect.y, c.rect.y, 1e-3f) << static_cast<int>(c.ctrl) << " " << c.index;
+        EXPECT_NEAR(h.rect.w, c.rect.w, 1e-3f) << static_cast<int>(c.ctrl) << " " << c.index;
+        EXPECT_NEAR(h.rect.h, c.rect.h, 1e-3f) << static_cast<int>(c.ctrl) << " " << c.index;
+      }
+    EXPECT_EQ(found, 1) << static_cast<int>(c.ctrl) << " " << c.index;
+  }
+}
+
 TEST_F(MemoryBandFrame, ColumnsAlwaysEndAtTheRightEdge) {
   draw::Frame f = frame();
   const float minimum[3] = {176, 258, 116};
