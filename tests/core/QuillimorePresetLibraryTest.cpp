@@ -173,5 +173,22 @@ TEST_F(UserPresetLibrary, AFileChangedWithoutARevisionIsNotReloaded) {
     EXPECT_EQ(a.uiUserPresetNames(), std::vector<std::string>{"by hand"});
 }
 
+
+// A folder nothing can be written to, for root too (permissions do not bind root, the proc
+// file system does): every library change gives a clean false and the instance goes on.
+TEST_F(UserPresetLibrary, AStoreFolderThatCannotBeWrittenGivesACleanFalse) {
+    plugs.push_back(std::make_unique<TestPlug>("/proc/self/quillimore-read-only/VemoAudio/Quillimore", region));
+    TestPlug& p = *plugs.back();
+    p.OnIdle();
+    EXPECT_FALSE(p.savePreset("Mine"));
+    EXPECT_EQ(p.uiPresetName(), "Init") << "the name moves only when the file was written";
+    EXPECT_FALSE(p.renamePresetByName("Mine", "Ours"));
+    EXPECT_FALSE(p.deletePresetByName("Mine"));
+    p.OnIdle();
+    EXPECT_TRUE(p.uiUserPresetNames().empty());
+    p.recallPreset(3, false);
+    EXPECT_EQ(p.uiPresetName(), kFactoryPresets[3].name);
+}
+
 }  // namespace
 }  // namespace quillimore::test
