@@ -1,7 +1,9 @@
 // Quillimore.clap end to end, through our CLAP test host: the test build of the module
 // (QuillimoreTest.clap, told a temporary store folder and region by the environment) playing
 // on every port configuration, its state, and its meeting with the VST3 module in one process:
-// the same state chunk and one shared memory.
+// the same state chunk and one shared memory; and across processes: intervals played by a
+// second host process (CLAP or VST3) reach both modules here, and a user preset saved by one
+// instance reaches both modules through the shared preset file.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,10 +20,14 @@
 #include <vector>
 
 #include "mem/MachineRegion.h"
+#include "plugin/ParamId.h"
+#include "plugin/Quillimore.h"
 #include "tests/clap/RealtimeProbe.h"
 #include "tools/clap-host/ClapInstance.h"
 #include "tools/clap-host/ClapModuleFile.h"
+#include "abi/vst3/MidiMapping.h"
 #include "tools/host/vst3/HostApplication.h"
+#include "tools/host/vst3/RunLoop.h"
 #include "tools/host/vst3/Vst3Instance.h"
 #include "tools/host/vst3/Vst3Module.h"
 
@@ -294,6 +300,111 @@ TEST_F(QuillimoreClapE2e, Vst3AndClapInstancesShareOneMemory) {
   withRegion([&](const mem::MachineRegion& r) {
     for (const auto& s : r.slots) EXPECT_EQ(s.inUse, 0u) << "every instance freed its slot";
   });
+}
+
+// Across processes: a peer host process plays intervals through one module while this process
+// holds nothing open; afterwards both modules here play with the engraved memory.
+TEST_F(QuillimoreClapE2e, IntervalsPlayedInAnotherProcessReachBothModules) {
+  struct Peer {
+    const char* what;
+    std::string command;
+  };
+  const std::string peerCommand = std::string(QUILLIMORE_CLAP_E2E_PEER);
+  const Peer peers[] = {
+      {"a CLAP peer",
+       peerCommand + " clap '" + QUILLIMORE_CLAP_TEST_MODULE + "' " + kQuillimoreId},
+      {"a VST3 peer", peerCommand + " vst3 '" + QUILLIMORE_VST3_TEST_BUNDLE + "'"},
+  };
+  for (const Peer& peer : peers) {
+    const std::vector<double> vst3Before = vst3Probe();
+    const std::vector<double> clapBefore = clapProbe();
+    std::uint64_t revisionBefore = 0;
+    withRegion([&](const mem::MachineRegion& r) { revisionBefore = r.revision; });
+    // The peer inherits this test's store folder and region through the environment.
+    ASSERT_EQ(std::system(peer.command.c_str()), 0) << peer.what;
+    withRegion([&](const mem::MachineRegion& r) {
+      EXPECT_GT(r.revision, revisionBefore) << peer.what << " engraved the shared memory";
+      for (const auto& s : r.slots) EXPECT_EQ(s.inUse, 0u) << peer.what << " freed its slot";
+    });
+    EXPECT_NE(vst3Probe(), vst3Before) << "the VST3 module hears what " << peer.what << " played";
+    EXPECT_NE(clapProbe(), clapBefore) << "the CLAP module hears what " << peer.what << " played";
+  }
+}
+
+// The user presets live in one file of the store folder, announced through the region: a preset
+// saved by any instance is offered by every instance of either module after its next idle tick.
+// Neither plug-in interface can save a preset (only the editor does), so the saving instance is
+// the plug-in class itself, driven directly on the same folder and region as the modules.
+TEST_F(QuillimoreClapE2e, AUserPresetSavedByOneInstanceReachesBothModules) {
+  ClapPlayer c(0);
+  Vst3Player v(app);
+  ASSERT_TRUE(c.inst);
+  ASSERT_TRUE(v.inst);
+  vst::ParamID programId = 0;
+  {
+    void* obj = nullptr;
+    ASSERT_EQ(v.inst->component()->queryInterface(vst::IMidiMapping::iid.bytes, &obj), vst::kResultOk);
+    auto* mapping = static_cast<vst::IMidiMapping*>(obj);
+    ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, vst::kCtrlProgramChange, programId),
+              vst::kResultTrue);
+    mapping->release();
+  }
+  // Program 85 is the first user preset, after the 85 factory rows.
+  const auto selectFirstUserPreset = [&] {
+    host::ClapEventList change;
+    change.midi(0, 0xC0, 85, 0);
+    c.render(512, 512, &change);
+    v.inst->parameterChanges().add(programId, 0, 85.0 / 127.0);
+    v.render(512);
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    c.inst->fireTimers();
+    app.runLoop().fireTimers();
+  };
+  const double clapCutoff = *c.inst->paramValue(kCutoff);
+  const double vst3Body = v.inst->getParamNormalized(kBody);
+  selectFirstUserPreset();
+  EXPECT_EQ(*c.inst->paramValue(kCutoff), clapCutoff) << "no user preset yet";
+  EXPECT_EQ(v.inst->getParamNormalized(kBody), vst3Body) << "no user preset yet";
+
+  {
+    class Saver final : public Quillimore {
+     public:
+      Saver(const std::string& store, const std::string& region)
+          : Quillimore(iplug::InstanceInfo{}, store, region) {}
+      void set(int idx, double value) {
+        GetParam(idx)->Set(value);
+        OnParamChange(idx, iplug::kHost, 0);
+      }
+    } saver(store.string(), region);
+    saver.OnIdle();
+    saver.set(kCutoff, 1234.0);
+    saver.set(kBody, 7.0);
+    ASSERT_TRUE(saver.savePreset("shared between modules"));
+  }
+  selectFirstUserPreset();
+  EXPECT_EQ(*c.inst->paramValue(kCutoff), 1234.0) << "the CLAP instance recalled the saved preset";
+  EXPECT_EQ(*c.inst->paramValue(kBody), 7.0);
+  EXPECT_NEAR(v.inst->getParamNormalized(kBody), 0.7, 1e-9)
+      << "the VST3 instance recalled the saved preset (Body 7 of 0..10)";
+}
+
+// No host track name reaches a CLAP instance: it is labelled by the product name.
+TEST_F(QuillimoreClapE2e, AClapInstanceIsLabelledByTheProductName) {
+  ClapPlayer c(0);
+  ASSERT_TRUE(c.inst);
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  c.inst->fireTimers();
+  int labelled = 0;
+  withRegion([&](const mem::MachineRegion& r) {
+    for (const auto& s : r.slots) {
+      mem::InstancePayload payload{};
+      if (s.inUse == 1 && s.payload.load(payload)) {
+        EXPECT_STREQ(payload.name, "Quillimore");
+        ++labelled;
+      }
+    }
+  });
+  EXPECT_EQ(labelled, 1);
 }
 
 TEST_F(QuillimoreClapE2e, BlockSizesAndSampleRatesAcrossTheRange) {
