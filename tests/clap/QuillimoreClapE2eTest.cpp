@@ -178,6 +178,17 @@ class QuillimoreClapE2e : public ::testing::Test {
   std::string region;
 };
 
+// Creation compares the id before anything is built: no instance, so no memory was opened.
+TEST_F(QuillimoreClapE2e, AWrongPluginIdConstructsNothing) {
+  for (const char* id : {"com.vemoaudio.quillimor", "com.vemoaudio.quillimore2", ""})
+    EXPECT_EQ(host::ClapInstance::create(clapModule().factory(), id), nullptr) << id;
+  namespace bip = boost::interprocess;
+  EXPECT_THROW(bip::shared_memory_object(bip::open_only, region.c_str(), bip::read_only),
+               bip::interprocess_exception)
+      << "no instance opened the shared memory";
+  EXPECT_TRUE(std::filesystem::is_empty(store)) << "no instance touched the store folder";
+}
+
 TEST_F(QuillimoreClapE2e, PlaysOnEveryPortConfigurationInBothSampleSizes) {
   for (bool use64 : {true, false}) {
     for (clap_id config = 0; config < 3; ++config) {
@@ -439,6 +450,8 @@ TEST_F(QuillimoreClapE2e, ProcessNeitherAllocatesNorLocks) {
       RealtimeProbe probe;
       p.inst->process(1024, round == 0 ? events : none);
       p.inst->process(333, none);
+      // reset is an audio-thread call too: it silences the instrument in place.
+      if (round == 1) p.inst->plugin()->reset(p.inst->plugin());
       EXPECT_EQ(probe.allocations(), 0u) << round;
       EXPECT_EQ(probe.locks(), 0u) << round;
     }
