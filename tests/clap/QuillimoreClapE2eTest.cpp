@@ -9,6 +9,7 @@
 
 #include <boost/interprocess/mapped_region.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -273,6 +274,48 @@ TEST_F(QuillimoreClapE2e, Vst3StateRestoresInTheClapModuleWithTheSameSound) {
   double diff = 0.0;
   for (std::size_t i = 0; i < vst3Sound.size(); ++i)
     diff = std::max(diff, std::fabs(c.out[0][i] - vst3Sound[i]));
+  EXPECT_LT(diff, 1e-9) << "the same state and memory play the same sound in both modules";
+}
+
+// The other way round: the CLAP module's state (the chunk alone, no bypass flag after it)
+// restores in the VST3 module, and both then play the same sound.
+TEST_F(QuillimoreClapE2e, ClapStateRestoresInTheVst3ModuleWithTheSameSound) {
+  std::vector<std::uint8_t> clapState;
+  std::vector<double> clapSound;
+  {
+    ClapPlayer c(0);
+    ASSERT_TRUE(c.inst);
+    host::ClapEventList values;
+    values.paramValue(0, kCutoff, 2345.0);  // Hz
+    values.paramValue(0, kBody, 6.0);
+    values.paramValue(0, kExciter, 2.0);
+    c.render(512, 512, &values);
+    auto bytes = c.inst->saveState();
+    ASSERT_TRUE(bytes.has_value());
+    clapState = *bytes;
+    host::ClapEventList note;
+    note.noteOn(0, 62, 0.8);
+    c.out[0].clear();
+    c.render(9600, 512, &note);
+    clapSound = c.out[0];
+  }
+  Vst3Player v(app);
+  ASSERT_TRUE(v.inst);
+  ASSERT_EQ(v.inst->setState(clapState), vst::kResultOk);
+  EXPECT_NEAR(v.inst->getParamNormalized(kBody), 0.6, 1e-9) << "Body 6 of 0..10";
+  std::vector<std::uint8_t> vst3State;
+  ASSERT_TRUE(v.inst->getState(vst3State));
+  ASSERT_EQ(vst3State.size(), clapState.size() + 4) << "the chunk and the VST3 bypass flag";
+  EXPECT_TRUE(std::equal(clapState.begin(), clapState.end(), vst3State.begin()))
+      << "the same chunk comes back";
+  v.render(512);
+  v.inst->events().noteOn(0, 0, 62, 0.8f);
+  v.out.clear();
+  v.render(9600);
+  ASSERT_EQ(v.out.size(), clapSound.size());
+  double diff = 0.0;
+  for (std::size_t i = 0; i < clapSound.size(); ++i)
+    diff = std::max(diff, std::fabs(v.out[i] - clapSound[i]));
   EXPECT_LT(diff, 1e-9) << "the same state and memory play the same sound in both modules";
 }
 
