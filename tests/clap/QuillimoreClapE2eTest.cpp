@@ -356,6 +356,39 @@ TEST_F(QuillimoreClapE2e, Vst3AndClapInstancesShareOneMemory) {
   });
 }
 
+// The memory outlives every process through the per-user memory file: what a CLAP instance
+// engraved and wrote on its way out is what a VST3 instance plays after the region is gone
+// (every host closed), when it seeds a new region from that file.
+TEST_F(QuillimoreClapE2e, TheMemoryFileWrittenByTheClapModuleSeedsTheVst3Module) {
+  const std::vector<double> fresh = vst3Probe();
+  {
+    ClapPlayer c(0);
+    ASSERT_TRUE(c.inst);
+    for (int pitch : {60, 67, 64}) {
+      host::ClapEventList note;
+      note.noteOn(0, pitch, 0.9);
+      c.render(24000, 512, &note);
+    }
+    for (int i = 0; i < 3; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      c.inst->fireTimers();
+    }
+  }
+  ASSERT_FALSE(std::filesystem::is_empty(store)) << "the CLAP instance wrote the memory file";
+  const std::vector<double> engraved = vst3Probe();
+  ASSERT_NE(engraved, fresh);
+  boost::interprocess::shared_memory_object::remove(region.c_str());
+  const std::vector<double> reopened = vst3Probe();
+  ASSERT_EQ(reopened.size(), engraved.size());
+  double fromEngraved = 0.0, fromFresh = 0.0;
+  for (std::size_t i = 0; i < reopened.size(); ++i) {
+    fromEngraved = std::max(fromEngraved, std::fabs(reopened[i] - engraved[i]));
+    fromFresh = std::max(fromFresh, std::fabs(reopened[i] - fresh[i]));
+  }
+  // The memory fades with wall-clock time (days), so a few milliseconds change it only a little.
+  EXPECT_LT(fromEngraved, 1e-3 * fromFresh) << "the new region holds what the CLAP module wrote";
+}
+
 // Across processes: a peer host process plays intervals through one module while this process
 // holds nothing open; afterwards both modules here play with the engraved memory.
 TEST_F(QuillimoreClapE2e, IntervalsPlayedInAnotherProcessReachBothModules) {
