@@ -112,6 +112,32 @@ TEST_F(UndoAndAb, SwitchingKeepsWhatWasHeardAndIsOneUndoStep) {
 }
 
 
+TEST_F(UndoAndAb, AHalfRestoredFromAProjectNeverMovesTheMachineSettings) {
+    TestPlug& a = makePlug();
+    a.setParam(kCutoff, 1000.0);
+    a.uiAbSwitch(1);  // A keeps the 1000 Hz sound
+    a.setParam(kCutoff, 3000.0);
+    iplug::IByteChunk chunk;
+    ASSERT_TRUE(a.SerializeState(chunk));
+
+    TestPlug& b = makePlug();
+    ASSERT_GT(b.UnserializeState(chunk, 0), 0);
+    b.setParam(kForget, 33.0, iplug::kReset);
+    b.OnIdle();
+    mem::MemoryState before = mem::defaultState();
+    ASSERT_TRUE(b.machine.readMemory(before));
+    b.memSettingsDirty.store(false);
+    b.uiAbSwitch(0);
+    EXPECT_EQ(b.GetParam(kCutoff)->Value(), 1000.0);
+    EXPECT_EQ(b.GetParam(kForget)->Value(), 33.0);
+    EXPECT_FALSE(b.memSettingsDirty.load());
+    b.OnIdle();
+    mem::MemoryState after = mem::defaultState();
+    ASSERT_TRUE(b.machine.readMemory(after));
+    EXPECT_EQ(after.forgetDays, before.forgetDays);
+    EXPECT_EQ(after.engravePct, before.engravePct);
+}
+
 using GenerationCounter = PluginFixture;
 
 // Every writer of the trace's inputs moves the generation by its step and leaves it even, and
