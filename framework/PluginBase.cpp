@@ -71,6 +71,10 @@ void PluginBase::ProcessBlock(sample**, sample** outputs, int nFrames) {
 
 void PluginBase::ProcessMidiMsg(const IMidiMsg&) {}
 
+void PluginBase::ProcessNoteChoke(int channel, int key) {
+  ProcessMidiMsg(IMidiMsg::noteOff(channel, key, 0));
+}
+
 bool PluginBase::SerializeState(IByteChunk& chunk) const { return SerializeParams(chunk); }
 
 int PluginBase::UnserializeState(const IByteChunk& chunk, int startPos) { return UnserializeParams(chunk, startPos); }

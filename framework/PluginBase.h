@@ -66,6 +66,9 @@ class PluginBase : public IdleClient {
   virtual void ProcessBlock(sample** inputs, sample** outputs, int nFrames);
   // [audio-thread] Before the block's ProcessBlock, in order.
   virtual void ProcessMidiMsg(const IMidiMsg& msg);
+  // [audio-thread] A host's order to end one note at once, whatever holds it (a pedal
+  // included). Default: the note-off message.
+  virtual void ProcessNoteChoke(int channel, int key);
   // [main-thread]
   virtual bool SerializeState(IByteChunk& chunk) const;
   virtual int UnserializeState(const IByteChunk& chunk, int startPos);

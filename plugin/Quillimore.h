@@ -53,6 +53,7 @@ public:
     void OnReset() override;
     // [audio-thread]
     void ProcessMidiMsg(const iplug::IMidiMsg& msg) override;
+    void ProcessNoteChoke(int channel, int key) override;
     // [audio-thread]
     void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
     // [main-thread] the 20 ms idle tick, inside the module's timer lock.

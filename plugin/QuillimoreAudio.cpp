@@ -97,6 +97,14 @@ void Quillimore::startNote(int note, int keyVelocity, double trackerVelocity, in
     engine.noteOn(note, keyVelocity, snapshotVoiceParams(), static_cast<int>(paramValue(kVoices)));
 }
 
+// [audio-thread] A choke ends the note at once, even while the sustain pedal would hold it.
+void Quillimore::ProcessNoteChoke(int channel, int key) {
+    if (key < 0 || key > 127) return;
+    inkTracker.noteOff(key, channel & 0x0F, audioNow());
+    sustainedNotes[key] = false;
+    engine.noteOff(key, paramValue(kDamper) / 100.0);
+}
+
 void Quillimore::ProcessMidiMsg(const iplug::IMidiMsg& msg) {
     const int hi = msg.mStatus >> 4;
     const int ch = msg.mStatus & 0x0F;

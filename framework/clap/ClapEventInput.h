@@ -11,11 +11,12 @@ namespace iplug {
 
 // [audio-thread] (process) or [main-thread] (flush while inactive); no allocation. Calls
 // midi(const IMidiMsg&) for every message the event stands for (a note-off for all keys stands
-// for 128) and param(uint32_t id, double plainValue) for a parameter value. Events of other
-// spaces, of ports other than the first, shorter than their type's record, or of types the
-// instrument does not take are skipped.
-template <typename MidiSink, typename ParamSink>
-void translateClapEvent(const clap_event_header* e, MidiSink&& midi, ParamSink&& param) noexcept {
+// for 128), choke(int channel, int key) for a choke of one note and param(uint32_t id, double
+// plainValue) for a parameter value. Events of other spaces, of ports other than the first,
+// shorter than their type's record, or of types the instrument does not take are skipped.
+template <typename MidiSink, typename ParamSink, typename ChokeSink>
+void translateClapEvent(const clap_event_header* e, MidiSink&& midi, ParamSink&& param,
+                        ChokeSink&& choke) noexcept {
   if (e == nullptr || e->space_id != CLAP_CORE_EVENT_SPACE_ID) return;
   switch (e->type) {
     case CLAP_EVENT_NOTE_ON:
@@ -32,9 +33,11 @@ void translateClapEvent(const clap_event_header* e, MidiSink&& midi, ParamSink&&
         if (anyKey) return;
         // Rounded and clamped to 1..127: a soft note must never turn into a note-off.
         midi(IMidiMsg::noteOn(channel, n->key, n->velocity, static_cast<int>(e->time)));
-      } else if (!anyKey) {
-        // A choke ends the note like a release; the voice's own release is short enough.
+      } else if (!anyKey && e->type == CLAP_EVENT_NOTE_OFF) {
         midi(IMidiMsg::noteOff(channel, n->key, static_cast<int>(e->time)));
+      } else if (!anyKey) {
+        // A choke ends the note even under the pedal; the voice's own release is short enough.
+        choke(channel, static_cast<int>(n->key));
       } else if (e->type == CLAP_EVENT_NOTE_OFF) {
         for (int key = 0; key < 128; ++key)
           midi(IMidiMsg::noteOff(channel, key, static_cast<int>(e->time)));
@@ -65,6 +68,14 @@ void translateClapEvent(const clap_event_header* e, MidiSink&& midi, ParamSink&&
     default:
       return;
   }
+}
+
+// The same, with a choke of one note read as its note-off.
+template <typename MidiSink, typename ParamSink>
+void translateClapEvent(const clap_event_header* e, MidiSink&& midi, ParamSink&& param) noexcept {
+  translateClapEvent(e, midi, param, [&](int channel, int key) {
+    midi(IMidiMsg::noteOff(channel, key, static_cast<int>(e->time)));
+  });
 }
 
 }  // namespace iplug

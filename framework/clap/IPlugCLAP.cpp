@@ -208,6 +208,9 @@ void IPlugCLAP::applyInputEvents(const clap_input_events* in, bool takeMidi) noe
         },
         [&](std::uint32_t id, double value) {
           applyParamValue(id, value, static_cast<int>(e->time));
+        },
+        [&](int channel, int key) {
+          if (takeMidi) ProcessNoteChoke(channel, key);
         });
   }
 }

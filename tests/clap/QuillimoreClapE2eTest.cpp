@@ -509,6 +509,29 @@ TEST_F(QuillimoreClapE2e, BlockSizesAndSampleRatesAcrossTheRange) {
   }
 }
 
+TEST_F(QuillimoreClapE2e, AChokeEndsANoteThatThePedalHolds) {
+  // Late energy one to two seconds after the note is let go by a note-off, or choked, while the
+  // sustain pedal stays down.
+  double late[2] = {0.0, 0.0};
+  for (int choke = 0; choke < 2; ++choke) {
+    ClapPlayer p(0);
+    ASSERT_TRUE(p.inst);
+    host::ClapEventList start;
+    start.midi(0, 0xB0, 64, 127);
+    start.noteOn(0, 57, 0.9);
+    p.render(9600, 512, &start);
+    host::ClapEventList end;
+    if (choke) end.noteChoke(0, 57);
+    else end.noteOff(0, 57);
+    p.render(48000, 512, &end);
+    p.out[0].clear();
+    p.render(48000, 512);
+    late[choke] = p.energy(0);
+  }
+  EXPECT_GT(late[0], 0.0) << "the pedal holds a released note";
+  EXPECT_LT(late[1], late[0] * 0.01) << "a choke ends it all the same";
+}
+
 TEST_F(QuillimoreClapE2e, ProcessNeitherAllocatesNorLocks) {
   if (!RealtimeProbe::hooked()) GTEST_SKIP() << "no allocation hooks in sanitizer builds";
   ClapPlayer p(2, false, 1024);
