@@ -2,9 +2,9 @@
 #include "tools/render/ModuleRender.h"
 
 #include "abi/vst3/MidiMapping.h"
-#include "tools/host/Vst3HostObjects.h"
-#include "tools/host/Vst3Instance.h"
-#include "tools/host/Vst3Module.h"
+#include "tools/host/vst3/HostApplication.h"
+#include "tools/host/vst3/Vst3Instance.h"
+#include "tools/host/vst3/Vst3Module.h"
 #include "tools/render-common/BlockSchedule.h"
 #include "tools/render/IdlePacer.h"
 
