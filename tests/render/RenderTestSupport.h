@@ -2,16 +2,12 @@
 // the modules at a temporary store folder and a region of the test's own.
 #pragma once
 
-#include "tests/support/TempFolder.h"
+#include "tests/support/RegionFixture.h"
 #include "tools/render/RenderJob.h"
 
-#include <boost/interprocess/shared_memory_object.hpp>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -49,28 +45,22 @@ public:
     int calls = 0;
 };
 
-// The test builds of both modules read these names when an instance is made.
-class ModuleEnvironment : public ::testing::Test {
+// The test builds of both modules read these names when an instance is made: the fixture's
+// temporary store folder and region of the test's own.
+class ModuleEnvironment : public RegionFixture {
 protected:
     ModuleEnvironment()
     {
-        static std::atomic<int> counter{0};
-        region = "quillimore_test.render." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-        boost::interprocess::shared_memory_object::remove(region.c_str());
         ::setenv("QUILLIMORE_TEST_STORE", store.path().c_str(), 1);
-        ::setenv("QUILLIMORE_TEST_REGION", region.c_str(), 1);
+        ::setenv("QUILLIMORE_TEST_REGION", regionName.c_str(), 1);
         // Anything that still asks for the per-user folder lands in the temporary one too.
         ::setenv("XDG_DATA_HOME", (store / "xdg").c_str(), 1);
     }
     ~ModuleEnvironment() override
     {
-        boost::interprocess::shared_memory_object::remove(region.c_str());
         ::unsetenv("QUILLIMORE_TEST_STORE");
         ::unsetenv("QUILLIMORE_TEST_REGION");
     }
-
-    TempFolder store;
-    std::string region;
 };
 
 } // namespace quillimore::testing
