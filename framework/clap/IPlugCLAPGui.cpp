@@ -51,19 +51,18 @@ bool IPlugCLAP::guiSetParent(const clap_window* window) {
   if (!guiCreated_ || window == nullptr || !isX11(window->api) || window->x11 == 0) return false;
   std::lock_guard<std::recursive_mutex> tick(tickLock());
   parentWindow_ = window->x11;
-  OpenWindow(reinterpret_cast<void*>(parentWindow_));
-  windowOpen_ = true;
-  return true;
+  // OpenWindow answers with the window it opened in, or null when it could not open.
+  windowOpen_ = OpenWindow(reinterpret_cast<void*>(parentWindow_)) != nullptr;
+  return windowOpen_;
 }
 
 bool IPlugCLAP::guiShow() {
   if (!guiCreated_ || parentWindow_ == 0) return false;
   if (!windowOpen_) {
     std::lock_guard<std::recursive_mutex> tick(tickLock());
-    OpenWindow(reinterpret_cast<void*>(parentWindow_));
-    windowOpen_ = true;
+    windowOpen_ = OpenWindow(reinterpret_cast<void*>(parentWindow_)) != nullptr;
   }
-  return true;
+  return windowOpen_;
 }
 
 bool IPlugCLAP::guiHide() {

@@ -18,7 +18,7 @@ using quillimore::host::ClapModuleFile;
 
 int usage() {
   std::fprintf(stderr,
-               "usage: quillimore-clap-host scan <module.clap>\n"
+               "usage: quillimore-clap-host scan <module.clap> [--instance]\n"
                "       quillimore-clap-host render <module.clap> --out <file.wav> [--midi <file.mid>]\n"
                "              [--seconds S] [--rate HZ] [--block N] [--buses 1..3] [--64]\n");
   return 2;
@@ -26,7 +26,9 @@ int usage() {
 
 const char* orNull(const char* s) { return s != nullptr ? s : "(null)"; }
 
-int scan(ClapModuleFile& module) {
+// Without `instance` nothing is created: an instance of a real instrument opens its machine
+// memory and user files, which a scan must leave alone.
+int scan(ClapModuleFile& module, bool instance) {
   const clap_plugin_factory* f = module.factory();
   if (f == nullptr) {
     std::fprintf(stderr, "no plug-in factory\n");
@@ -45,6 +47,7 @@ int scan(ClapModuleFile& module) {
     for (const char* const* ft = d->features; ft != nullptr && *ft != nullptr; ++ft)
       std::printf(" %s", *ft);
     std::printf("\n");
+    if (!instance) continue;
     auto inst = ClapInstance::create(f, d->id);
     if (!inst || !inst->init()) {
       std::printf("  (could not create an instance)\n");
@@ -84,7 +87,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the module's init failed\n");
     return 1;
   }
-  if (command == "scan") return scan(*module);
+  if (command == "scan") {
+    if (argc > 4 || (argc == 4 && std::strcmp(argv[3], "--instance") != 0)) return usage();
+    return scan(*module, argc == 4);
+  }
   if (command != "render") return usage();
   std::string out, midi;
   quillimore::host::ClapRenderOptions options;
