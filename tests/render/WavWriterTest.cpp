@@ -107,18 +107,27 @@ TEST(WavWriter, AFailedWriteFailsTheFinishAndRemovesTheFile)
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST(WavWriter, RefusesWhatNoWavFileCanHold)
+TEST(WavWriter, RefusesWhatNoWavFileCanHoldAndNamesAnUnwritablePath)
 {
+    struct Case {
+        const char* file;
+        int rate;
+        int channels;
+        const char* message;  // part of the error
+    };
+    const Case cases[] = {
+        {"a.wav", 0, 2, "0 Hz"},
+        {"b.wav", 48000, 0, "0 channels"},
+        {"no/such/folder/c.wav", 48000, 2, "no/such/folder/c.wav"},
+    };
     TempFolder dir;
-    std::string error;
-    EXPECT_EQ(WavWriter::create(dir / "a.wav", 0, 2, WavWriter::Sample::kPcm24, error), nullptr);
-    EXPECT_FALSE(error.empty());
-    error.clear();
-    EXPECT_EQ(WavWriter::create(dir / "b.wav", 48000, 0, WavWriter::Sample::kPcm24, error), nullptr);
-    EXPECT_FALSE(error.empty());
-    error.clear();
-    EXPECT_EQ(WavWriter::create(dir / "no/such/folder/c.wav", 48000, 2, WavWriter::Sample::kPcm24, error), nullptr);
-    EXPECT_NE(error.find("no/such/folder/c.wav"), std::string::npos) << error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string error;
+        EXPECT_EQ(WavWriter::create(dir / c.file, c.rate, c.channels, WavWriter::Sample::kPcm24, error), nullptr);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_FALSE(std::filesystem::exists(dir / c.file));
+    }
 }
 
 } // namespace
