@@ -1,4 +1,5 @@
-# quillimore_add_clap_module(<target> OUTPUT_NAME <Name> SOURCES <files...> LIBRARIES <libs...>)
+# quillimore_add_clap_module(<target> OUTPUT_NAME <Name> SOURCES <files...> LIBRARIES <libs...>
+#                            [OUTPUT_DIRECTORY <dir>])
 #
 # Builds <Name>.clap: a shared object holding the CLAP entry, the given sources (which define
 # quillimore::clapPluginTexts and quillimore::createClapPlug, see clap/ClapModuleInfo.h) and the
@@ -8,7 +9,7 @@
 set(QUILLIMORE_CLAP_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "")
 
 function(quillimore_add_clap_module target)
-  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME;OUTPUT_DIRECTORY" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_OUTPUT_NAME)
     set(ARG_OUTPUT_NAME ${target})
   endif()
@@ -22,6 +23,9 @@ function(quillimore_add_clap_module target)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${QUILLIMORE_CLAP_DIR}/clap.map)
+  if(ARG_OUTPUT_DIRECTORY)
+    set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY})
+  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -fno-gnu-unique)
   endif()

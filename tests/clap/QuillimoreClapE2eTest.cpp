@@ -1,0 +1,316 @@
+// Quillimore.clap end to end, through our CLAP test host: the test build of the module
+// (QuillimoreTest.clap, told a temporary store folder and region by the environment) playing
+// on every port configuration, its state, and its meeting with the VST3 module in one process:
+// the same state chunk and one shared memory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/interprocess/mapped_region.hpp>
+#include <boost/interprocess/shared_memory_object.hpp>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mem/MachineRegion.h"
+#include "tools/clap-host/ClapInstance.h"
+#include "tools/clap-host/ClapModuleFile.h"
+#include "tools/host/vst3/HostApplication.h"
+#include "tools/host/vst3/Vst3Instance.h"
+#include "tools/host/vst3/Vst3Module.h"
+
+namespace quillimore::test {
+namespace {
+
+constexpr char kQuillimoreId[] = "com.vemoaudio.quillimore";
+
+host::ClapModuleFile& clapModule() {
+  static std::unique_ptr<host::ClapModuleFile> m = [] {
+    std::string error;
+    auto loaded = host::ClapModuleFile::load(QUILLIMORE_CLAP_TEST_MODULE, &error);
+    if (!loaded || !loaded->init()) ADD_FAILURE() << "cannot load the CLAP module: " << error;
+    return loaded;
+  }();
+  return *m;
+}
+
+qhost::Vst3Module& vst3Module() {
+  static std::unique_ptr<qhost::Vst3Module> m = [] {
+    std::string error;
+    auto loaded = qhost::Vst3Module::load(QUILLIMORE_VST3_TEST_BUNDLE, error);
+    if (!loaded) ADD_FAILURE() << "cannot load the VST3 module: " << error;
+    return loaded;
+  }();
+  return *m;
+}
+
+// One CLAP instance on a port configuration, its outputs kept per channel.
+struct ClapPlayer {
+  ClapPlayer(clap_id config, bool use64 = true, std::uint32_t block = 512) {
+    host::ClapHostOptions options;
+    options.use64 = use64;
+    inst = host::ClapInstance::create(clapModule().factory(), kQuillimoreId, options);
+    if (!inst || !inst->init()) {
+      ADD_FAILURE() << "no instance";
+      inst.reset();
+      return;
+    }
+    const auto* cfg = inst->extension<clap_plugin_audio_ports_config>(CLAP_EXT_AUDIO_PORTS_CONFIG);
+    EXPECT_TRUE(cfg != nullptr && cfg->select(inst->plugin(), config));
+    EXPECT_TRUE(inst->activate(48000., 1, block));
+    EXPECT_TRUE(inst->startProcessing());
+  }
+  void render(long frames, std::uint32_t block, host::ClapEventList* first = nullptr) {
+    host::ClapEventList none;
+    for (long done = 0; done < frames; done += block) {
+      const auto n = static_cast<std::uint32_t>(std::min<long>(block, frames - done));
+      ASSERT_EQ(inst->process(n, first != nullptr ? *first : none), CLAP_PROCESS_CONTINUE);
+      first = nullptr;
+      for (std::uint32_t port = 0; port < inst->outputPortCount(); ++port)
+        for (std::uint32_t c = 0; c < 2; ++c) {
+          const std::vector<double> o = inst->output(port, c);
+          out[2 * port + c].insert(out[2 * port + c].end(), o.begin(), o.end());
+        }
+    }
+  }
+  double energy(int channel) const {
+    double e = 0.0;
+    for (double v : out[channel]) e += v * v;
+    return e;
+  }
+  bool finite() const {
+    for (const auto& ch : out)
+      for (double v : ch)
+        if (!std::isfinite(v)) return false;
+    return true;
+  }
+  std::unique_ptr<host::ClapInstance> inst;
+  std::vector<double> out[6];
+};
+
+// One VST3 instance of the same instrument, Main only.
+struct Vst3Player {
+  explicit Vst3Player(qhost::HostApplication& app) {
+    std::string error;
+    inst = qhost::Vst3Instance::create(vst3Module(), 0, error);
+    if (!inst) {
+      ADD_FAILURE() << error;
+      return;
+    }
+    EXPECT_TRUE(inst->initialize(&app));
+    EXPECT_TRUE(inst->useOutputBuses(1));
+    inst->reserveFrames(16384);
+    EXPECT_TRUE(inst->setup(48000., 512, true));
+    EXPECT_TRUE(inst->start());
+  }
+  ~Vst3Player() {
+    if (inst) {
+      inst->stop();
+      inst->terminate();
+    }
+  }
+  void render(long frames) {
+    for (long done = 0; done < frames; done += 512) {
+      const int n = static_cast<int>(std::min<long>(512, frames - done));
+      ASSERT_EQ(inst->process(n), vst::kResultOk);
+      for (int i = 0; i < n; ++i) out.push_back(inst->out(0, 0, i));
+    }
+  }
+  std::unique_ptr<qhost::Vst3Instance> inst;
+  std::vector<double> out;
+};
+
+class QuillimoreClapE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int counter = 0;
+    const std::string tag = std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    store = std::filesystem::temp_directory_path() / ("quillimore_clap_e2e_" + tag);
+    std::filesystem::create_directories(store);
+    region = "quillimore_clap_e2e_region_" + tag;
+    boost::interprocess::shared_memory_object::remove(region.c_str());
+    setenv("QUILLIMORE_TEST_STORE", store.c_str(), 1);
+    setenv("QUILLIMORE_TEST_REGION", region.c_str(), 1);
+  }
+  void TearDown() override {
+    boost::interprocess::shared_memory_object::remove(region.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(store, ec);
+  }
+  template <class Fn>
+  void withRegion(Fn&& fn) {
+    namespace bip = boost::interprocess;
+    bip::shared_memory_object shm(bip::open_only, region.c_str(), bip::read_only);
+    bip::mapped_region view(shm, bip::read_only);
+    fn(*static_cast<const mem::MachineRegion*>(view.get_address()));
+  }
+  // A fresh CLAP instance playing one fixed note: its output depends only on the memory.
+  std::vector<double> clapProbe() {
+    ClapPlayer p(0);
+    host::ClapEventList note;
+    p.render(512, 512);
+    note.noteOn(0, 62, 0.8);
+    p.render(9600, 512, &note);
+    return p.out[0];
+  }
+  std::vector<double> vst3Probe() {
+    Vst3Player p(app);
+    p.render(512);
+    p.inst->events().noteOn(0, 0, 62, 0.8f);
+    p.render(9600);
+    return p.out;
+  }
+
+  qhost::HostApplication app{"Quillimore CLAP e2e host", true};
+  std::filesystem::path store;
+  std::string region;
+};
+
+TEST_F(QuillimoreClapE2e, PlaysOnEveryPortConfigurationInBothSampleSizes) {
+  for (bool use64 : {true, false}) {
+    for (clap_id config = 0; config < 3; ++config) {
+      ClapPlayer p(config, use64, 256);
+      ASSERT_TRUE(p.inst);
+      ASSERT_EQ(p.inst->outputPortCount(), config + 1);
+      // One block first: the instrument sees the connected buses block by block, and notes
+      // that start after it has seen Bare connected get their memory-free twins.
+      p.render(256, 256);
+      host::ClapEventList notes;
+      notes.noteOn(0, 60, 0.8);
+      notes.noteOn(0, 67, 0.6);
+      p.render(8192, 256, &notes);
+      EXPECT_TRUE(p.finite());
+      EXPECT_GT(p.energy(0), 0.0) << "config " << config;
+      EXPECT_GT(p.energy(1), 0.0) << "config " << config;
+      if (config >= 1) {
+        EXPECT_GT(p.energy(2), 0.0) << "Bare carries the memory-free render";
+      }
+    }
+  }
+}
+
+TEST_F(QuillimoreClapE2e, StateRoundTripsThroughShortStreams) {
+  std::vector<std::uint8_t> saved;
+  {
+    ClapPlayer a(0);
+    ASSERT_TRUE(a.inst);
+    host::ClapEventList values;
+    values.paramValue(0, 14, 1234.0);  // Cutoff, Hz
+    values.paramValue(0, 4, 3.0);      // Body
+    values.paramValue(0, 25, -6.0);    // Level, dB
+    a.render(256, 256, &values);
+    auto bytes = a.inst->saveState(7);
+    ASSERT_TRUE(bytes.has_value());
+    saved = *bytes;
+  }
+  ClapPlayer b(0);
+  ASSERT_TRUE(b.inst);
+  ASSERT_TRUE(b.inst->loadState(saved, 3));
+  EXPECT_EQ(b.inst->paramValue(14), 1234.0);
+  EXPECT_EQ(b.inst->paramValue(4), 3.0);
+  EXPECT_EQ(b.inst->paramValue(25), -6.0);
+  EXPECT_EQ(b.inst->saveState(), saved) << "the chunk comes back byte for byte";
+  EXPECT_FALSE(b.inst->loadState({})) << "empty state";
+  std::vector<std::uint8_t> noise(saved.size());
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  EXPECT_FALSE(b.inst->loadState(noise)) << "random state";
+  EXPECT_EQ(b.inst->paramValue(14), 1234.0) << "a refused state changes nothing";
+}
+
+// The VST3 module saves the same chunk followed by its bypass flag.
+TEST_F(QuillimoreClapE2e, Vst3StateRestoresInTheClapModuleWithTheSameSound) {
+  std::vector<std::uint8_t> vst3State;
+  std::vector<double> vst3Sound;
+  {
+    Vst3Player v(app);
+    ASSERT_TRUE(v.inst);
+    v.inst->parameterChanges().add(14, 0, 0.3);  // Cutoff, normalised
+    v.inst->parameterChanges().add(5, 0, 0.2);   // Exciter
+    v.render(512);
+    ASSERT_TRUE(v.inst->getState(vst3State));
+    v.inst->events().noteOn(0, 0, 62, 0.8f);
+    v.out.clear();
+    v.render(9600);
+    vst3Sound = v.out;
+  }
+  ASSERT_GT(vst3State.size(), 4u);
+  ClapPlayer c(0);
+  ASSERT_TRUE(c.inst);
+  ASSERT_TRUE(c.inst->loadState(vst3State));
+  const auto clapState = c.inst->saveState();
+  ASSERT_TRUE(clapState.has_value());
+  EXPECT_EQ(*clapState, std::vector<std::uint8_t>(vst3State.begin(), vst3State.end() - 4))
+      << "the same chunk, without the VST3 bypass flag";
+  c.render(512, 512);
+  host::ClapEventList note;
+  note.noteOn(0, 62, 0.8);
+  c.out[0].clear();
+  c.render(9600, 512, &note);
+  ASSERT_EQ(c.out[0].size(), vst3Sound.size());
+  double diff = 0.0;
+  for (std::size_t i = 0; i < vst3Sound.size(); ++i)
+    diff = std::max(diff, std::fabs(c.out[0][i] - vst3Sound[i]));
+  EXPECT_LT(diff, 1e-9) << "the same state and memory play the same sound in both modules";
+}
+
+TEST_F(QuillimoreClapE2e, Vst3AndClapInstancesShareOneMemory) {
+  const std::vector<double> vst3Before = vst3Probe();
+  const std::vector<double> clapBefore = clapProbe();
+  EXPECT_EQ(clapBefore.size(), vst3Before.size());
+  {
+    Vst3Player v(app);
+    ClapPlayer c(0);
+    ASSERT_TRUE(v.inst);
+    ASSERT_TRUE(c.inst);
+    // Each module claims its own slot, bookkept by its own module-wide list.
+    withRegion([&](const mem::MachineRegion& r) {
+      std::set<std::uint64_t> ids;
+      for (const auto& s : r.slots)
+        if (s.inUse == 1 && s.pid == ::getpid()) ids.insert(s.id);
+      EXPECT_EQ(ids.size(), 2u);
+    });
+    std::uint64_t revisionBefore = 0;
+    withRegion([&](const mem::MachineRegion& r) { revisionBefore = r.revision; });
+    // The CLAP instance plays an interval; its idle tick engraves it.
+    host::ClapEventList first, second;
+    first.noteOn(0, 60, 0.9);
+    c.render(24000, 512, &first);
+    second.noteOn(0, 65, 0.9);
+    c.render(512, 512, &second);
+    for (int i = 0; i < 3; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      c.inst->fireTimers();
+    }
+    withRegion([&](const mem::MachineRegion& r) { EXPECT_GT(r.revision, revisionBefore); });
+  }
+  EXPECT_NE(vst3Probe(), vst3Before) << "the VST3 module hears what the CLAP module engraved";
+  EXPECT_NE(clapProbe(), clapBefore);
+  withRegion([&](const mem::MachineRegion& r) {
+    for (const auto& s : r.slots) EXPECT_EQ(s.inUse, 0u) << "every instance freed its slot";
+  });
+}
+
+TEST_F(QuillimoreClapE2e, ParameterValuesRoundTripThroughText) {
+  ClapPlayer p(0);
+  ASSERT_TRUE(p.inst);
+  for (std::uint32_t i = 0; i < p.inst->paramCount(); ++i) {
+    const auto info = p.inst->paramInfo(i);
+    ASSERT_TRUE(info.has_value());
+    for (double v : {info->min_value, info->default_value, info->max_value}) {
+      const auto text = p.inst->valueToText(info->id, v);
+      ASSERT_TRUE(text.has_value()) << info->name;
+      const auto back = p.inst->textToValue(info->id, *text);
+      ASSERT_TRUE(back.has_value()) << info->name << ": " << *text;
+      // The text keeps the parameter's display precision: it must show the same value again.
+      EXPECT_EQ(p.inst->valueToText(info->id, *back), text) << info->name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillimore::test
