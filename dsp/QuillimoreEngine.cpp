@@ -138,7 +138,11 @@ int QuillimoreEngine::chooseVoice(int maxVoices) const noexcept
 
 void QuillimoreEngine::noteOn(int note, int velocity, const VoiceParams& params, int maxVoices) noexcept
 {
-    if (bodyRatios[0].empty()) return; // never prepared: no body tables to play from
+    // Never prepared: there are no extended bodies yet, so a voice started now would have no
+    // modes and sound nothing, and the preparation that must come before any sound idles every
+    // voice and resets the counter and glide source anyway. Dropping the note is the same to the
+    // ear and keeps the body table from being built here on the audio thread.
+    if (bodyRatios[0].empty()) return;
     const int body = std::clamp(params.body, 0, kBodyCount - 1);
     if (traceStamp != cachedStamp || body != cachedBody) searchPartners(body);
 

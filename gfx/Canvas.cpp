@@ -81,17 +81,9 @@ void Canvas::note(PathCall::Kind k, std::initializer_list<float> args) {
   calls_.push_back(c);
 }
 
-void Canvas::devMove(float x, float y) {
+void Canvas::devPoint(DevicePath::Op op, float x, float y) {
   const Xform& t = st().xform;
-  path_.ops.push_back(DevicePath::Move);
-  path_.pts.insert(path_.pts.end(), {t.x(x), t.y(y)});
-  curX_ = x;
-  curY_ = y;
-}
-
-void Canvas::devLine(float x, float y) {
-  const Xform& t = st().xform;
-  path_.ops.push_back(DevicePath::Line);
+  path_.ops.push_back(op);
   path_.pts.insert(path_.pts.end(), {t.x(x), t.y(y)});
   curX_ = x;
   curY_ = y;

@@ -172,8 +172,10 @@ class Canvas {
 
  private:
   CanvasState& st() { return states_.back(); }
-  void devMove(float x, float y);
-  void devLine(float x, float y);
+  // Adds a Move or Line point, transformed to device space.
+  void devPoint(DevicePath::Op op, float x, float y);
+  void devMove(float x, float y) { devPoint(DevicePath::Move, x, y); }
+  void devLine(float x, float y) { devPoint(DevicePath::Line, x, y); }
   void devCubic(float c1x, float c1y, float c2x, float c2y, float x, float y);
   void note(PathCall::Kind k, std::initializer_list<float> args);
   Paint toDevice(const Paint& p) const;

@@ -16,9 +16,11 @@
 #include <boost/interprocess/permissions.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -35,9 +37,6 @@ struct MachineMemory::Mapping {
 namespace {
 
 constexpr size_t kHeaderBytes = 64;
-// Written into `ready` by the one opener that replaces a region whose creator died half-way,
-// so that two openers never both remove and recreate it.
-constexpr uint32_t kCondemned = 0xDEADDEADu;
 
 uint64_t realSteadyMs()
 {
@@ -53,6 +52,18 @@ void pause()
 int64_t secondsSince(uint64_t now, uint64_t then) { return static_cast<int64_t>(now - then); }
 
 enum class Built { Ready, Fail, Replace };
+
+// The value check, then the settings a new memory starts with in place of a Forget that is not
+// above 0 or an Engrave below 0: for a memory that no caller's settings can stand in for (a
+// new region, one recovered from a writer that died).
+void sanitizeWithDefaultSettings(MemoryState& s) noexcept
+{
+    sanitizeState(s);
+    if (!(s.forgetDays > 0.0))
+        s.forgetDays = kDefaultForgetDays;
+    if (s.engravePct < 0.0)
+        s.engravePct = kDefaultEngravePct;
+}
 
 } // namespace
 
@@ -183,10 +194,8 @@ bool MachineMemory::openLocked(uint64_t now)
         if (built == Built::Replace) {
             if (replaced)
                 return bail(), false;
-            const bool same = sameObjectStillNamed();
+            removeIfStillNamed();
             bail();
-            if (same)
-                removeRegion();
             replaced = true;
             continue;
         }
@@ -204,21 +213,16 @@ bool MachineMemory::creatorKnownDead() const
     return creator != 0 && !platform::processTagAlive(creator);
 }
 
-bool MachineMemory::judgeUnfinished()
+bool MachineMemory::judgeUnfinished() const
 {
-    // Still not ready after the whole wait. A region too small for a header was left by a
-    // creator that died between creating and sizing it; otherwise the header names the creator.
+    // Still not ready after the whole wait, or its creator is gone. A region too small for a
+    // header was left by a creator that died between creating and sizing it; otherwise the
+    // header names the creator (0: it died before writing even that).
     MachineRegion* r = region();
     if (r == nullptr || mappedSize_ < kHeaderBytes)
         return true;
-    uint32_t ready = sharedLoad(r->ready, std::memory_order_acquire);
-    if (ready == kCondemned)
-        return true; // another opener began the replacement and did not finish it
     const uint64_t creator = sharedLoad(r->creator, std::memory_order_acquire);
-    if (creator != 0 && platform::processTagAlive(creator))
-        return false; // a live creator, merely slow: leave it alone
-    // One opener only wins this exchange; the others see the region as taken care of.
-    return sharedCompareExchange(r->ready, ready, kCondemned) || ready == kCondemned;
+    return creator == 0 || !platform::processTagAlive(creator); // a live creator is merely slow
 }
 
 bool MachineMemory::createRegion(uint64_t now)
@@ -239,12 +243,12 @@ bool MachineMemory::createRegion(uint64_t now)
         mapping_->view = bip::mapped_region(mapping_->object, bip::read_write);
         buildRegion(now);
     } catch (const bip::interprocess_exception&) {
+        removeIfStillNamed();
         bail();
-        removeRegion();
         return false; // the opener's path finds whatever stands under the name now
     } catch (...) {
+        removeIfStillNamed();
         bail();
-        removeRegion();
         throw;
     }
     return true;
@@ -308,11 +312,7 @@ MemoryState MachineMemory::firstMemory(uint64_t now)
     s.forgetDays = readForget > 0.0 ? readForget : kDefaultForgetDays;
     s.engravePct = readEngrave > 0.0 ? readEngrave : kDefaultEngravePct;
     s.rate = 1.0;
-    sanitizeState(s);
-    if (s.forgetDays <= 0.0)
-        s.forgetDays = kDefaultForgetDays;
-    if (s.engravePct < 0.0)
-        s.engravePct = kDefaultEngravePct;
+    sanitizeWithDefaultSettings(s);
     return s;
 }
 
@@ -333,7 +333,27 @@ bool MachineMemory::sameObjectStillNamed() const
     }
 }
 
-void MachineMemory::removeRegion() const { bip::shared_memory_object::remove(regionName_.c_str()); }
+void MachineMemory::removeIfStillNamed() const
+{
+    // Several openers may judge the same dead region at once, and the name can only be removed
+    // as a name: an opener that checked before another removed and rebuilt it would remove the
+    // new region under its builder's feet, splitting the machine's instances over two memories.
+    // The check and the removal therefore happen under an exclusive flock on the old object
+    // itself; once one opener has removed it, every other finds the name gone or naming the new
+    // region. The flock is held for microseconds and dies with its process.
+    if (!mapping_)
+        return;
+    const int fd = mapping_->object.get_mapping_handle().handle;
+    if (fd < 0)
+        return;
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return;
+    }
+    if (sameObjectStillNamed())
+        bip::shared_memory_object::remove(regionName_.c_str());
+    ::flock(fd, LOCK_UN);
+}
 
 // ---- slots ----------------------------------------------------------------------------------
 
@@ -484,11 +504,7 @@ void MachineMemory::recoverAfterTakeOver(MachineRegion& r) noexcept
         return;
     MemoryState s;
     loadForWrite(r, s);
-    sanitizeState(s);
-    if (!(s.forgetDays > 0.0))
-        s.forgetDays = kDefaultForgetDays;
-    if (s.engravePct < 0.0)
-        s.engravePct = kDefaultEngravePct;
+    sanitizeWithDefaultSettings(s);
     r.memory.store(s);
     sharedAdd(r.revision, uint64_t{1});
 }
@@ -504,11 +520,7 @@ bool MachineMemory::loadForWrite(MachineRegion& r, MemoryState& out) const noexc
     // Under the region lock an unstable box means its last writer died mid-store: what it
     // holds is still the user's memory, so check it rather than throw it away.
     r.memory.loadAsIs(out);
-    sanitizeState(out);
-    if (!(out.forgetDays > 0.0))
-        out.forgetDays = kDefaultForgetDays;
-    if (out.engravePct < 0.0)
-        out.engravePct = kDefaultEngravePct;
+    sanitizeWithDefaultSettings(out);
     return false;
 }
 

@@ -147,11 +147,11 @@ private:
     bool createRegion(uint64_t now);
     void buildRegion(uint64_t now);
     bool creatorKnownDead() const;
-    bool judgeUnfinished();
+    bool judgeUnfinished() const;
     bool claimSlot(uint64_t now);
     MemoryState firstMemory(uint64_t now);
     bool sameObjectStillNamed() const;
-    void removeRegion() const;
+    void removeIfStillNamed() const;
     void recoverAfterTakeOver(MachineRegion& region) noexcept;
     bool loadForWrite(MachineRegion& region, MemoryState& out) const noexcept;
     bool slotStillMine() noexcept;

@@ -1,7 +1,7 @@
 // Decor: card frame and maker mark.
 #include "panel/Decor.h"
 
-#include "panel/Palette.h"
+#include "panel/PanelDraw.h"
 
 namespace qlui {
 
@@ -12,13 +12,7 @@ void card(Canvas& vg, const Layout960::Rect& r) {
   vg.rect(r.x - 8, r.y - 4, r.w + 16, r.h + 16);
   vg.fillColor(Colour::rgba8(0, 0, 0, 90));  // the shadow is plain black, never tinted
   vg.fill();
-  vg.beginPath();
-  vg.roundedRect(r.x, r.y, r.w, r.h, 6);
-  vg.fillColor(rgb(22, 28, 34));
-  vg.fill();
-  vg.strokeColor(rgb(51, 61, 71));
-  vg.strokeWidth(1);
-  vg.stroke();
+  draw::fillStrokeRound(vg, r.x, r.y, r.w, r.h, 6, rgb(22, 28, 34), rgb(51, 61, 71));
 }
 
 void drawVemoX(Canvas& vg) {
@@ -28,29 +22,25 @@ void drawVemoX(Canvas& vg) {
   vg.fill();
 
   // The emblem inside (16, 9)..(38, 31): a quill nib cut into a V. Every shape is one subpath.
-  // A soft light behind the nib.
+  // A soft light behind the nib; its circle (17..37, 10..30) stays inside the emblem's square.
   vg.beginPath();
-  vg.circle(27, 18, 10);
-  vg.fillPaint(Canvas::radialGradient(27, 18, 2, 10, rgba(255, 236, 214, 150), rgba(255, 236, 214, 0)));
+  vg.circle(27, 20, 10);
+  vg.fillPaint(Canvas::radialGradient(27, 20, 2, 10, rgba(255, 236, 214, 150), rgba(255, 236, 214, 0)));
   vg.fill();
-  // Left blade, shaded top to bottom.
-  vg.beginPath();
-  vg.moveTo(17, 11);
-  vg.lineTo(22.5f, 11);
-  vg.lineTo(27, 25);
-  vg.lineTo(25.2f, 30);
-  vg.closePath();
-  vg.fillPaint(Canvas::linearGradient(0, 11, 0, 30, rgb(255, 248, 238), rgb(253, 214, 176)));
-  vg.fill();
-  // Right blade, darker: the nib's other half.
-  vg.beginPath();
-  vg.moveTo(37, 11);
-  vg.lineTo(31.5f, 11);
-  vg.lineTo(27, 25);
-  vg.lineTo(28.8f, 30);
-  vg.closePath();
-  vg.fillPaint(Canvas::linearGradient(0, 11, 0, 30, rgb(122, 45, 10), rgb(160, 62, 14)));
-  vg.fill();
+  // The two blades, mirror images about x = 27, each shaded top to bottom: the left one light,
+  // the right one darker (the nib's other half).
+  auto blade = [&vg](float side, Colour top, Colour bottom) {
+    vg.beginPath();
+    vg.moveTo(27 + side * 10, 11);
+    vg.lineTo(27 + side * 4.5f, 11);
+    vg.lineTo(27, 25);
+    vg.lineTo(27 + side * 1.8f, 30);
+    vg.closePath();
+    vg.fillPaint(Canvas::linearGradient(0, 11, 0, 30, top, bottom));
+    vg.fill();
+  };
+  blade(-1, rgb(255, 248, 238), rgb(253, 214, 176));
+  blade(1, rgb(122, 45, 10), rgb(160, 62, 14));
   // The slit's vent hole.
   vg.beginPath();
   vg.circle(27, 17.5f, 1.6f);

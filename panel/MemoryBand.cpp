@@ -83,13 +83,8 @@ void drawBandA(Frame& f, Rect band) {
   for (size_t i = 0; i < st.chips.size(); ++i, cx += 126) {
     if (!(cx + 118 < ox + 948)) break;  // five chips fit; the rest are left out
     const PanelState::Chip& chip = st.chips[i];
-    vg.beginPath();
-    vg.roundedRect(cx, 172, 118, 42, 4);
-    vg.fillColor(chip.isMe ? rgb(23, 33, 31) : rgb(20, 26, 32));
-    vg.fill();
-    vg.strokeColor(chip.isMe ? rgb(58, 74, 70) : rgb(36, 44, 52));
-    vg.strokeWidth(1);
-    vg.stroke();
+    fillStrokeRound(vg, cx, 172, 118, 42, 4, chip.isMe ? rgb(23, 33, 31) : rgb(20, 26, 32),
+                    chip.isMe ? rgb(58, 74, 70) : rgb(36, 44, 52));
     text(f, Type::chipName, cx + 8, 183, colInk(), chip.name, Align::Left);
     char count[24];
     std::snprintf(count, sizeof count, "%u", static_cast<unsigned>(chip.count));
@@ -100,13 +95,7 @@ void drawBandA(Frame& f, Rect band) {
     addHit(f, Ctrl::InstanceChip, static_cast<int>(i), {cx, 172, 118, 42});
   }
 
-  vg.beginPath();
-  vg.roundedRect(ox + 280, 234, 668, 82, 4);
-  vg.fillColor(rgb(18, 23, 28));
-  vg.fill();
-  vg.strokeColor(rgb(26, 32, 39));
-  vg.strokeWidth(1);
-  vg.stroke();
+  fillStrokeRound(vg, ox + 280, 234, 668, 82, 4, rgb(18, 23, 28), rgb(26, 32, 39));
   std::snprintf(buf, sizeof buf, "%s - WHAT ITS TIMBRE IS MADE OF", kPcNames[clampi(st.selectedPc, 0, 11)]);
   text(f, Type::knobZone, ox + 288, 244, colFaint(), buf, Align::Left);
   std::snprintf(buf, sizeof buf, "%d of %d modes carved", st.carvedCount, 40);

@@ -8,22 +8,6 @@
 
 namespace qlui::draw {
 
-namespace {
-void menuBox(Canvas& vg, float l, float t, float w, float h) {
-  vg.beginPath();
-  vg.rect(l - 8, t - 4, w + 16, h + 16);
-  vg.fillColor(Colour::rgba8(0, 0, 0, 90));
-  vg.fill();
-  vg.beginPath();
-  vg.roundedRect(l, t, w, h, 4);
-  vg.fillColor(rgb(22, 28, 34));
-  vg.fill();
-  vg.strokeColor(rgb(44, 52, 61));
-  vg.strokeWidth(1);
-  vg.stroke();
-}
-}  // namespace
-
 void drawMemoryMenu(Frame& f, Rect p) {
   Canvas& vg = f.vg;
   const PanelState& st = f.st;
@@ -39,7 +23,7 @@ void drawMemoryMenu(Frame& f, Rect p) {
   if (t + h > 654) t = 654 - h;
   const float b = t + h;
 
-  menuBox(vg, l, t, 300, h);
+  menuFrame(vg, l, t, 300, h);
   text(f, Type::knobZone, l + 8, t + 13.5f, colFaint(), "SHIPPED MEMORIES - WHAT SOMEONE ELSE PLAYED, NOT A PRESET", Align::Left);
 
   for (int i = 0; i < 9 && i < shared::biographyCount(); ++i) {
@@ -64,20 +48,8 @@ void drawMemoryMenu(Frame& f, Rect p) {
     const Colour ink = current ? rgb(63, 184, 160) : hov ? colInk() : rgb(139, 138, 128);
     text(f, Type::presetName, l + 11, y + 11, ink, name, Align::Left);
     addHit(f, Ctrl::MemoryRow, 9 + i, {l + 5, y, 222, 22});
-    const Rect d{l + 229, y + 2, 66, 18};
-    if (st.memoryDeleteArmed == i) {
-      vg.beginPath();
-      vg.roundedRect(d.x, d.y, d.w, d.h, 3);
-      vg.fillColor(rgba(85, 48, 40, 120));
-      vg.fill();
-      vg.strokeColor(rgb(201, 80, 63));
-      vg.strokeWidth(1);
-      vg.stroke();
-      text(f, Type::segment, l + 262, y + 11, rgb(201, 80, 63), "Sure?", Align::Centre);
-    } else {
-      strokeRound(vg, d.x, d.y, d.w, d.h, 3, rgb(36, 44, 52), 1);
-      text(f, Type::segment, l + 262, y + 11, st.memoryHoverDelete == i ? colInk() : rgb(139, 138, 128), "Delete", Align::Centre);
-    }
+    const Rect d{l + 229, y + 2, 66, 18};  // label centred at (l + 262, y + 11)
+    drawDeleteButton(f, d, st.memoryDeleteArmed == i, st.memoryHoverDelete == i);
     addHit(f, Ctrl::MemoryDelete, i, d);
   }
   if (n == 0)
@@ -100,7 +72,7 @@ void drawBodyMenu(Frame& f, Rect box) {
   addHit(f, Ctrl::Backdrop, -1, {0, 0, 960, 660});
   const float x = box.x + 150 > 954 ? 804 : box.x;
   const float y = box.y + box.h + 232 > 654 ? 424 : box.y + box.h + 2;
-  menuBox(vg, x, y, 150, 230);
+  menuFrame(vg, x, y, 150, 230);
   const int c = clampi(st.body, 0, 10);
   for (int i = 0; i <= 10 && i < shared::bodyCount(); ++i) {
     const float yi = y + 5 + 20.0f * static_cast<float>(i);

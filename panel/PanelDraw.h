@@ -33,6 +33,11 @@ void fillRect(Canvas& vg, float x, float y, float w, float h, Colour c);
 void fillRound(Canvas& vg, float x, float y, float w, float h, float r, Colour c);
 void strokeRound(Canvas& vg, float x, float y, float w, float h, float r, Colour c, float width);
 void line(Canvas& vg, float x0, float y0, float x1, float y1, Colour c, float width);
+// A rounded rectangle filled, then its edge stroked 1 wide (one path).
+void fillStrokeRound(Canvas& vg, float x, float y, float w, float h, float r, Colour fill, Colour edge);
+void fillTriangle(Canvas& vg, float x0, float y0, float x1, float y1, float x2, float y2, Colour c);
+// A drop-down menu's shadow and panel.
+void menuFrame(Canvas& vg, float x, float y, float w, float h);
 
 void addHit(Frame& f, Ctrl ctrl, int index, Rect r, bool drag = false, float value = 0);
 bool hovered(const PanelState& st, Ctrl ctrl, int index);
@@ -51,6 +56,8 @@ void drawParamKnob(Frame& f, float x, float y, int param, bool warn);
 void drawBtn(Frame& f, Rect r, std::string_view label, Ctrl ctrl, int kind, int index);
 void drawSeg(Frame& f, Rect r, const std::string_view labels[2], int selected, Ctrl ctrl, bool warm);
 void drawField(Frame& f, Rect r, Ctrl ctrl);
+// The delete button of a user preset or a saved memory: "Sure?" while armed, else "Delete".
+void drawDeleteButton(Frame& f, Rect r, bool armed, bool hovered);
 
 // Bands and overlays, in the frame's drawing order.
 Rect drawHeader(Frame& f);

@@ -43,17 +43,7 @@ void drawPresetMenu(Frame& f, Rect anchor) {
     top = 654 - h;  // no scrolling: a very long list reaches above the canvas
   }
 
-  vg.beginPath();
-  vg.rect(x - 8, top - 4, 468, h + 16);
-  vg.fillColor(Colour::rgba8(0, 0, 0, 90));
-  vg.fill();
-  vg.beginPath();
-  vg.roundedRect(x, top, 452, h, 4);
-  vg.fillColor(rgb(22, 28, 34));
-  vg.fill();
-  vg.strokeColor(rgb(44, 52, 61));
-  vg.strokeWidth(1);
-  vg.stroke();
+  menuFrame(vg, x, top, 452, h);
   line(vg, x + 126.5f, top, x + 126.5f, bottom - 26, rgb(26, 32, 39), 1);
 
   for (int i = 0; i < 10; ++i) {
@@ -101,19 +91,8 @@ void drawPresetMenu(Frame& f, Rect anchor) {
 
     strokeRound(vg, x + 313, yr + 7, 66, 18, 3, colLine(), 1);
     text(f, Type::segment, x + 346, yr + 16, st.presetHoverAction == 2 * r ? colInk() : colDim(), "Rename", Align::Centre);
-    if (st.presetDeleteArmed == r) {
-      vg.beginPath();
-      vg.roundedRect(x + 381, yr + 7, 66, 18, 3);
-      vg.fillColor(rgba(85, 48, 40, 120));
-      vg.fill();
-      vg.strokeColor(rgb(201, 80, 63));
-      vg.strokeWidth(1);
-      vg.stroke();
-      text(f, Type::segment, x + 414, yr + 16, rgb(201, 80, 63), "Sure?", Align::Centre);
-    } else {
-      strokeRound(vg, x + 381, yr + 7, 66, 18, 3, colLine(), 1);
-      text(f, Type::segment, x + 414, yr + 16, st.presetHoverAction == 2 * r + 1 ? colInk() : colDim(), "Delete", Align::Centre);
-    }
+    // Label centred at (x + 414, yr + 16).
+    drawDeleteButton(f, {x + 381, yr + 7, 66, 18}, st.presetDeleteArmed == r, st.presetHoverAction == 2 * r + 1);
     addHit(f, Ctrl::PresetRename, r, {x + 313, yr + 7, 66, 18});
     addHit(f, Ctrl::PresetDelete, r, {x + 381, yr + 7, 66, 18});
   }

@@ -42,13 +42,7 @@ Rect drawHeader(Frame& f) {
     vg.strokeColor(c);
     vg.strokeWidth(1.5f);
     vg.stroke();
-    vg.beginPath();
-    vg.moveTo(-4.80655f, 4.81114f);
-    vg.lineTo(-8.74932f, 0.373291f);
-    vg.lineTo(-2.42812f, -0.627889f);
-    vg.closePath();
-    vg.fillColor(c);
-    vg.fill();
+    fillTriangle(vg, -4.80655f, 4.81114f, -8.74932f, 0.373291f, -2.42812f, -0.627889f, c);
     vg.restore();
     addHit(f, a.ctrl, -1, {a.x, 11, 22, 22});
   }
@@ -77,13 +71,7 @@ Rect drawHeader(Frame& f) {
   if (st.firstRun) strokeRound(vg, 789, 12, 36, 20, 3, colFresh(), 1.5f);
 
   const Rect p{446, 9, 216, 26};
-  vg.beginPath();
-  vg.roundedRect(p.x, p.y, p.w, p.h, 4);
-  vg.fillColor(rgb(22, 29, 35));
-  vg.fill();
-  vg.strokeColor(colOld().withAlpha(0.4f));
-  vg.strokeWidth(1);
-  vg.stroke();
+  fillStrokeRound(vg, p.x, p.y, p.w, p.h, 4, rgb(22, 29, 35), colOld().withAlpha(0.4f));
   fillRect(vg, 448, 12, 2, 20, colOld());
   text(f, Type::knobZone, 484, 22, colOld(), "Memory", Align::Centre);
   vg.save();
@@ -99,13 +87,7 @@ Rect drawHeader(Frame& f) {
     text(f, Type::knobNote, 523 + w, 22, colFresh(), buf, Align::Left);
   }
   vg.restore();
-  vg.beginPath();
-  vg.moveTo(644.5f, 20);
-  vg.lineTo(651.5f, 20);
-  vg.lineTo(648, 24.5f);
-  vg.closePath();
-  vg.fillColor(colOld());
-  vg.fill();
+  fillTriangle(vg, 644.5f, 20, 651.5f, 20, 648, 24.5f, colOld());
   addHit(f, Ctrl::MemoryPicker, -1, p);
   return p;
 }

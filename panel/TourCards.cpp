@@ -12,16 +12,6 @@ namespace {
 
 float buttonWidth(Frame& f, std::string_view label) { return std::max(56.0f, width(f, Type::segment, label) + 20); }
 
-void triangle(Canvas& vg, float x0, float y0, float x1, float y1, float x2, float y2, Colour c) {
-  vg.beginPath();
-  vg.moveTo(x0, y0);
-  vg.lineTo(x1, y1);
-  vg.lineTo(x2, y2);
-  vg.closePath();
-  vg.fillColor(c);
-  vg.fill();
-}
-
 void drawWelcome(Frame& f, int lang) {
   Canvas& vg = f.vg;
   fillRect(vg, 0, 0, 960, 660, rgba(6, 8, 10, 170));
@@ -102,12 +92,12 @@ void drawTour(Frame& f, Rect target) {
   // The pointer goes first so the card covers its base.
   if (place == Place::Below || place == Place::Above) {
     const float a = std::clamp(cx, x + 14, x + 306);
-    if (place == Place::Below) triangle(vg, a, y - 8, a - 8, y + 1, a + 8, y + 1, colFresh());
-    else triangle(vg, a, y + h + 8, a - 8, y + h - 1, a + 8, y + h - 1, colFresh());
+    if (place == Place::Below) fillTriangle(vg, a, y - 8, a - 8, y + 1, a + 8, y + 1, colFresh());
+    else fillTriangle(vg, a, y + h + 8, a - 8, y + h - 1, a + 8, y + h - 1, colFresh());
   } else if (place == Place::Beside) {
     const float a = tx + tw + 10;
     const float b = std::clamp(cy, y + 14, y + h - 14);
-    triangle(vg, a - 8, b, a + 1, b - 8, a + 1, b + 8, colFresh());
+    fillTriangle(vg, a - 8, b, a + 1, b - 8, a + 1, b + 8, colFresh());
   }
 
   card(vg, {x, y, 320, h});

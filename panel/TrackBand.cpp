@@ -70,13 +70,7 @@ void drawBandB(Frame& f, Rect band, Rect& presetBox, Rect& bodyBox) {
     if (st.presetEdited)
       text(f, Type::knobNote, px + 60 + width(f, Type::presetName, st.presetName), 356, colFresh(), "edited", Align::Left);
   }
-  vg.beginPath();
-  vg.moveTo(px + 152.5f, 354);
-  vg.lineTo(px + 159.5f, 354);
-  vg.lineTo(px + 156, 358.5f);
-  vg.closePath();
-  vg.fillColor(colFaint());
-  vg.fill();
+  fillTriangle(vg, px + 152.5f, 354, px + 159.5f, 354, px + 156, 358.5f, colFaint());
   presetBox = {px, 345, 168, 22};
   addHit(f, Ctrl::PresetBox, -1, presetBox);
 
@@ -169,21 +163,9 @@ void drawBandB(Frame& f, Rect band, Rect& presetBox, Rect& bodyBox) {
 
   const float bx = l.x[0] + (l.w[0] - 342) / 2;
   bodyBox = {bx, 516, 96, 24};
-  vg.beginPath();
-  vg.roundedRect(bx, 516, 96, 24, 4);
-  vg.fillColor(rgb(22, 28, 34));
-  vg.fill();
-  vg.strokeColor(st.bodyMenuOpen ? rgb(60, 91, 85) : colLine());
-  vg.strokeWidth(1);
-  vg.stroke();
+  fillStrokeRound(vg, bx, 516, 96, 24, 4, rgb(22, 28, 34), st.bodyMenuOpen ? rgb(60, 91, 85) : colLine());
   text(f, Type::charDesc, bx + 7, 528, colInk(), shared::bodyName(clampi(st.body, 0, 10)), Align::Left);
-  vg.beginPath();
-  vg.moveTo(bx + 82.5f, 526);
-  vg.lineTo(bx + 89.5f, 526);
-  vg.lineTo(bx + 86, 530.5f);
-  vg.closePath();
-  vg.fillColor(colFaint());
-  vg.fill();
+  fillTriangle(vg, bx + 82.5f, 526, bx + 89.5f, 526, bx + 86, 530.5f, colFaint());
   addHit(f, Ctrl::BodyBox, -1, bodyBox);
   text(f, Type::knobNote, bx + 48, 550, colFaint(), st.doseText, Align::Centre);
   drawParamKnob(f, bx + 102, 504, kBodyDecay, false);

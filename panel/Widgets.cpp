@@ -33,6 +33,34 @@ void strokeRound(Canvas& vg, float x, float y, float w, float h, float r, Colour
   vg.stroke();
 }
 
+void fillStrokeRound(Canvas& vg, float x, float y, float w, float h, float r, Colour fill, Colour edge) {
+  vg.beginPath();
+  vg.roundedRect(x, y, w, h, r);
+  vg.fillColor(fill);
+  vg.fill();
+  vg.strokeColor(edge);
+  vg.strokeWidth(1);
+  vg.stroke();
+}
+
+void fillTriangle(Canvas& vg, float x0, float y0, float x1, float y1, float x2, float y2, Colour c) {
+  vg.beginPath();
+  vg.moveTo(x0, y0);
+  vg.lineTo(x1, y1);
+  vg.lineTo(x2, y2);
+  vg.closePath();
+  vg.fillColor(c);
+  vg.fill();
+}
+
+void menuFrame(Canvas& vg, float x, float y, float w, float h) {
+  vg.beginPath();
+  vg.rect(x - 8, y - 4, w + 16, h + 16);
+  vg.fillColor(Colour::rgba8(0, 0, 0, 90));  // the shadow is plain black, never tinted
+  vg.fill();
+  fillStrokeRound(vg, x, y, w, h, 4, rgb(22, 28, 34), rgb(44, 52, 61));
+}
+
 void line(Canvas& vg, float x0, float y0, float x1, float y1, Colour c, float width) {
   vg.beginPath();
   vg.moveTo(x0, y0);
@@ -176,13 +204,7 @@ void drawField(Frame& f, Rect r, Ctrl ctrl) {
   Canvas& vg = f.vg;
   const PanelState& st = f.st;
   const float tx = r.x + 6;
-  vg.beginPath();
-  vg.roundedRect(r.x, r.y, r.w, r.h, 3);
-  vg.fillColor(rgb(15, 20, 25));
-  vg.fill();
-  vg.strokeColor(rgb(58, 68, 78));
-  vg.strokeWidth(1);
-  vg.stroke();
+  fillStrokeRound(vg, r.x, r.y, r.w, r.h, 3, rgb(15, 20, 25), rgb(58, 68, 78));
 
   const std::string& t = st.fieldText;
   const int len = static_cast<int>(std::min<size_t>(t.size(), 1u << 30));
@@ -196,6 +218,17 @@ void drawField(Frame& f, Rect r, Ctrl ctrl) {
   text(f, Type::presetName, tx, r.y + r.h / 2, colInk(), t, Align::Left);
   if (st.caretVisible) fillRect(vg, tx + w(clampi(st.fieldCaret, 0, len)), r.y + 3, 1, r.h - 6, colFresh());
   addHit(f, ctrl, -1, r);
+}
+
+void drawDeleteButton(Frame& f, Rect r, bool armed, bool hovered) {
+  const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+  if (armed) {
+    fillStrokeRound(f.vg, r.x, r.y, r.w, r.h, 3, rgba(85, 48, 40, 120), rgb(201, 80, 63));
+    text(f, Type::segment, cx, cy, rgb(201, 80, 63), "Sure?", Align::Centre);
+  } else {
+    strokeRound(f.vg, r.x, r.y, r.w, r.h, 3, colLine(), 1);
+    text(f, Type::segment, cx, cy, hovered ? colInk() : colDim(), "Delete", Align::Centre);
+  }
 }
 
 Columns layoutColumns(Frame& f, const std::string_view titles[3], const float minimum[3], float left, float right) {

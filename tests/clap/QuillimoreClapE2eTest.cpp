@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "mem/MachineRegion.h"
+#include "tests/clap/RealtimeProbe.h"
 #include "tools/clap-host/ClapInstance.h"
 #include "tools/clap-host/ClapModuleFile.h"
 #include "tools/host/vst3/HostApplication.h"
@@ -51,7 +52,7 @@ qhost::Vst3Module& vst3Module() {
 
 // One CLAP instance on a port configuration, its outputs kept per channel.
 struct ClapPlayer {
-  ClapPlayer(clap_id config, bool use64 = true, std::uint32_t block = 512) {
+  ClapPlayer(clap_id config, bool use64 = true, std::uint32_t block = 512, double rate = 48000.) {
     host::ClapHostOptions options;
     options.use64 = use64;
     inst = host::ClapInstance::create(clapModule().factory(), kQuillimoreId, options);
@@ -62,7 +63,7 @@ struct ClapPlayer {
     }
     const auto* cfg = inst->extension<clap_plugin_audio_ports_config>(CLAP_EXT_AUDIO_PORTS_CONFIG);
     EXPECT_TRUE(cfg != nullptr && cfg->select(inst->plugin(), config));
-    EXPECT_TRUE(inst->activate(48000., 1, block));
+    EXPECT_TRUE(inst->activate(rate, 1, block));
     EXPECT_TRUE(inst->startProcessing());
   }
   void render(long frames, std::uint32_t block, host::ClapEventList* first = nullptr) {
@@ -293,6 +294,47 @@ TEST_F(QuillimoreClapE2e, Vst3AndClapInstancesShareOneMemory) {
   withRegion([&](const mem::MachineRegion& r) {
     for (const auto& s : r.slots) EXPECT_EQ(s.inUse, 0u) << "every instance freed its slot";
   });
+}
+
+TEST_F(QuillimoreClapE2e, BlockSizesAndSampleRatesAcrossTheRange) {
+  for (double rate : {8000., 44100., 768000.}) {
+    for (std::uint32_t block : {1u, 16384u}) {
+      ClapPlayer p(2, true, 16384, rate);
+      ASSERT_TRUE(p.inst);
+      p.render(block, block);
+      host::ClapEventList note;
+      note.noteOn(0, 57, 0.9);
+      p.render(block == 1 ? 2048 : 16384, block, &note);
+      EXPECT_TRUE(p.finite()) << rate << " Hz, blocks of " << block;
+      EXPECT_GT(p.energy(0), 0.0) << rate << " Hz, blocks of " << block;
+    }
+  }
+}
+
+TEST_F(QuillimoreClapE2e, ProcessNeitherAllocatesNorLocks) {
+  if (!RealtimeProbe::hooked()) GTEST_SKIP() << "no allocation hooks in sanitizer builds";
+  ClapPlayer p(2, false, 1024);
+  ASSERT_TRUE(p.inst);
+  p.render(1024, 1024);  // the instrument's first look at its buses
+  host::ClapEventList events;
+  events.noteOn(0, 60, 0.9);
+  events.midi(0, 0xB0, 64, 127);
+  events.paramValue(0, 14, 900.0);
+  events.noteOn(0, 64, 0.5);
+  events.noteChoke(0, 60);
+  host::ClapEventList none;
+  for (int round = 0; round < 3; ++round) {
+    {
+      RealtimeProbe probe;
+      p.inst->process(1024, round == 0 ? events : none);
+      p.inst->process(333, none);
+      EXPECT_EQ(probe.allocations(), 0u) << round;
+      EXPECT_EQ(probe.locks(), 0u) << round;
+    }
+    // The idle tick (engraving, on the main thread) between blocks.
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    p.inst->fireTimers();
+  }
 }
 
 TEST_F(QuillimoreClapE2e, ParameterValuesRoundTripThroughText) {

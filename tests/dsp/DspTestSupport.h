@@ -3,6 +3,7 @@
 
 #include "dsp/QuillimoreEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -23,6 +24,16 @@ inline VoiceParams paramsFor(int body, int exciter)
     VoiceParams p;
     p.body = body;
     setExciter(p, exciter);
+    return p;
+}
+
+// The exciter envelope open at full level from the first sample: what the exciter and the
+// modes do is then visible without the envelope's shape on top.
+inline VoiceParams withFlatEnvelope(VoiceParams p)
+{
+    p.attackMs = 0;
+    p.envDecayMs = 0;
+    p.sustain = 1;
     return p;
 }
 
@@ -80,6 +91,19 @@ inline VoiceParams maximumParams(int body, int exciter)
     p.coupling = 1;
     p.drive = 3;
     return p;
+}
+
+// A voice started on its own, the way the engine starts one: the body's ratios extended to
+// kModeCount, a trace of kModeCount values (or none), the given partners and glide source.
+inline Voice startVoice(const VoiceParams& p, int note = 60, const double* trace = nullptr,
+                        const Partner* partners = nullptr, int partnerCount = 0, double glideFrom = 0,
+                        int velocity = 100, double rate = 48000, uint64_t counter = 7)
+{
+    Voice v;
+    v.sampleRate = rate;
+    const auto r = etendre(bodies()[static_cast<std::size_t>(std::clamp(p.body, 0, kBodyCount - 1))].ratios, kModeCount);
+    v.noteOn(note, velocity, p, r, trace, trace ? kModeCount : 0, partners, partnerCount, glideFrom, counter);
+    return v;
 }
 
 struct EffectSettings {

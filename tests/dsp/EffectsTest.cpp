@@ -125,3 +125,54 @@ TEST(SchroederVerb, SizeIsClampedToTheFeedbackRange)
     EXPECT_EQ(tailEnergy(3.0), tailEnergy(1.0));
     EXPECT_GT(tailEnergy(1.0), 100 * tailEnergy(0.0));
 }
+
+TEST(SchroederVerb, FourCombsThenTwoAllPassesPerSide)
+{
+    struct Case {
+        double rate, size, mix;
+    };
+    for (const Case c : {Case{4800, 0.5, 0.3}, Case{11025, 1.0, 1.0}, Case{8000, 0.0, 0.7}}) {
+        SCOPED_TRACE(c.rate);
+        SchroederVerb v;
+        v.prepare(c.rate);
+        const int n = 6000;
+        std::vector<double> l(n), r(n);
+        for (int i = 0; i < n; ++i) {
+            l[static_cast<std::size_t>(i)] = i == 0 ? 1.0 : (i % 997 == 0 ? -0.5 : 0.0);
+            r[static_cast<std::size_t>(i)] = i % 1301 == 3 ? 0.75 : 0.0;
+        }
+        const auto dryL = l, dryR = r;
+        v.process(l.data(), r.data(), n, c.size, c.mix);
+
+        const double g = 0.7 + 0.24 * c.size;
+        for (int side = 0; side < 2; ++side) {
+            const auto& dry = side == 0 ? dryL : dryR;
+            const auto& wet = side == 0 ? l : r;
+            std::vector<std::vector<double>> combs, aps;
+            for (int len : {1557, 1617, 1491, 1422})
+                combs.emplace_back(static_cast<std::size_t>((len + 17 * side) * c.rate / 48000), 0.0);
+            for (int len : {225, 556}) aps.emplace_back(static_cast<std::size_t>(len * c.rate / 48000), 0.0);
+            std::vector<std::size_t> cp(4, 0), ap(2, 0);
+            for (int i = 0; i < n; ++i) {
+                const double x = dry[static_cast<std::size_t>(i)];
+                double a = 0;
+                for (std::size_t j = 0; j < 4; ++j) {
+                    const double cv = combs[j][cp[j]];
+                    combs[j][cp[j]] = g * cv + x;
+                    cp[j] = (cp[j] + 1) % combs[j].size();
+                    a += cv;
+                }
+                double y = a * 0.25;
+                for (std::size_t j = 0; j < 2; ++j) {
+                    const double b = aps[j][ap[j]];
+                    const double vv = y + 0.7 * b;
+                    aps[j][ap[j]] = vv;
+                    ap[j] = (ap[j] + 1) % aps[j].size();
+                    y = b - 0.7 * vv;
+                }
+                ASSERT_NEAR(wet[static_cast<std::size_t>(i)], y * c.mix + x * (1 - c.mix), 1e-12)
+                    << (side == 0 ? "left " : "right ") << i;
+            }
+        }
+    }
+}

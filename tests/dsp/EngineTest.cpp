@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace dsptest;
@@ -113,26 +114,29 @@ TEST(VoiceAllocation, ChoiceAndStealingOrder)
     struct Case {
         const char* what;
         int maxVoices;
-        int notes;          // notes started, each 0.1 s apart
-        int releaseFirst;   // how many of the first notes are released before the last note-on
-        int expectedSlot;   // slot of the last note
+        int notes;                  // notes started before the last one, on slots 0, 1, 2, ...
+        std::vector<int> released;  // slots released before the last note-on
+        bool together;              // all started in the same block: equal ages
+        int expectedSlot;           // slot of the last note
     };
     const Case cases[] = {
-        {"free voice under the limit", 16, 3, 0, 2},
-        {"limit 1 steals the held voice", 1, 2, 0, 0},
-        {"all sixteen held: the oldest held", 16, 17, 0, 0},
-        {"released before held", 16, 17, 3, 0},
+        {"free voice under the limit", 16, 2, {}, false, 2},
+        {"limit 1 steals the held voice", 1, 1, {}, false, 0},
+        {"all sixteen held: the oldest held", 16, 16, {}, false, 0},
+        {"the oldest released before any older held one", 16, 16, {9, 5, 12}, false, 5},
+        {"at the limit with idle voices left: the oldest released", 4, 4, {2, 3}, false, 2},
+        {"at the limit with idle voices left: the oldest held", 2, 2, {}, false, 0},
+        {"equal ages: the lowest index", 3, 3, {}, true, 0},
+        {"equal ages among released: the lowest index", 3, 3, {2, 1}, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto e = preparedEngine();
-        for (int i = 0; i < c.notes - 1; ++i) {
+        for (int i = 0; i < c.notes; ++i) {
             e->noteOn(40 + i, 100, kDefault, c.maxVoices);
-            render(*e, 4800, 512, c.maxVoices);
+            if (!c.together) render(*e, 4800, 512, c.maxVoices);
         }
-        for (int i = 0; i < c.releaseFirst; ++i) e->noteOff(40 + i, 0.0);
-        // Mark a younger released voice too: the oldest released one must win.
-        if (c.releaseFirst > 0) e->noteOff(40 + c.notes - 3, 0.0);
+        for (int slot : c.released) e->noteOff(40 + slot, 0.0);
         e->noteOn(100, 100, kDefault, c.maxVoices);
         int slot = -1;
         for (int i = 0; i < kMaxVoices; ++i)
@@ -356,4 +360,108 @@ TEST(EngineRender, MatchesVoiceByVoiceRenderingExactly)
     }
     // Voices were added one after the other into a zeroed buffer, as the engine adds them.
     for (int s = 0; s < frames; ++s) EXPECT_EQ(r.l[static_cast<std::size_t>(s)], reference[static_cast<std::size_t>(s)]) << s;
+}
+
+TEST(PartnerSearch, WeightsAreTheTopThreeCosineScoresOfEveryBody)
+{
+    // From no current partners every one of the first three is adopted with its share of the
+    // positive scores; a negative score keeps its place with weight 0 (on the Plate the last
+    // trace scores no interval above 0 at all).
+    const std::vector<std::vector<std::pair<int, double>>> traces = {
+        {{2, 1.0}, {5, 1.0}, {11, 1.0}},
+        {{1, 0.3}, {3, 2.0}, {4, 0.7}, {9, 5.0}},
+        {{0, 4.0}, {6, -2.0}, {7, 1.0}},
+        {{3, 1.0}, {8, -1.0}, {10, -1.0}, {17, -1.0}, {30, -1.0}},
+    };
+    for (int body = 0; body < kBodyCount; ++body)
+        for (std::size_t t = 0; t < traces.size(); ++t) {
+            SCOPED_TRACE(testing::Message() << bodies()[static_cast<std::size_t>(body)].name << ", trace " << t);
+            auto e = preparedEngine();
+            setTrace(*e, traces[t], 1 + t);
+            VoiceParams p = kDefault;
+            p.body = body;
+            e->noteOn(60, 100, p, 16);
+
+            const auto pcs = bodyPic(etendre(bodies()[static_cast<std::size_t>(body)].ratios, kModeCount));
+            const int count = static_cast<int>(pcs.size());
+            double d = 0;
+            for (int m = 0; m < count; ++m) d += e->trace[m] * e->trace[m];
+            std::vector<std::pair<double, int>> scored; // (score, interval), stable by interval
+            for (int i = 1; i <= 11; ++i) {
+                const auto k = intervalKernel(pcs.data(), count, i);
+                double q = 0, s = 0;
+                for (int m = 0; m < count; ++m) q += k[static_cast<std::size_t>(m)] * k[static_cast<std::size_t>(m)];
+                for (int m = 0; m < count; ++m) s += k[static_cast<std::size_t>(m)] * e->trace[m];
+                scored.push_back({s / (std::sqrt(q) * std::sqrt(d)), i});
+            }
+            std::stable_sort(scored.begin(), scored.end(), [](auto a, auto b) { return a.first > b.first; });
+            double positive = 0;
+            for (int j = 0; j < 3; ++j) positive += std::max(0.0, scored[static_cast<std::size_t>(j)].first);
+            const double norm = positive > 0 ? positive : 1.0; // no positive score: all weights 0
+            ASSERT_EQ(e->partnerCount, 3);
+            for (int j = 0; j < 3; ++j) {
+                const auto [score, interval] = scored[static_cast<std::size_t>(j)];
+                EXPECT_EQ(e->partners[j].semitones, interval) << j;
+                EXPECT_NEAR(e->partners[j].weight, std::max(0.0, score) / norm, 1e-12) << j;
+            }
+        }
+}
+
+TEST(EngineRender, OutputLevelScalesEveryPairAfterTheEffects)
+{
+    auto play = [](double levelDb) {
+        auto e = preparedEngine();
+        e->setBareEnabled(true);
+        setTrace(*e, {{2, 2.0}}, 1);
+        e->noteOn(60, 100, paramsFor(0, 2), 16);
+        return render(*e, 6000, 512, 16, {120, 0.4, 0.6, 0.3, levelDb}, true);
+    };
+    const Render unity = play(0);
+    for (double db : {-12.0, 6.0}) {
+        SCOPED_TRACE(db);
+        const Render r = play(db);
+        const double gain = std::pow(10.0, db / 20);
+        for (auto [out, ref] : {std::pair{&r.l, &unity.l}, {&r.r, &unity.r}, {&r.bareL, &unity.bareL},
+                                {&r.bareR, &unity.bareR}, {&r.bare2L, &unity.bare2L}, {&r.bare2R, &unity.bare2R}}) {
+            ASSERT_GT(peak(*ref), 0.0);
+            for (std::size_t i = 0; i < out->size(); i += 97) EXPECT_NEAR((*out)[i], gain * (*ref)[i], 1e-12);
+        }
+    }
+}
+
+TEST(PartnerSearch, ZeroWeightPartnerStaysWhileRankedAmongTheFirstThree)
+{
+    // Octave mode heavily inked, every other mode below zero: on the String this ranks 11, 1 and
+    // 10 semitones, the third with a score below zero (weight 0).
+    auto fill = [](QuillimoreEngine& e, uint64_t stamp) {
+        for (int m = 1; m < kModeCount; ++m) e.trace[m] = -1.0;
+        e.trace[0] = 0.0;
+        e.trace[1] = 15.0;
+        e.traceStamp = stamp;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> current;
+        std::vector<Partner> expected;
+    };
+    const Case cases[] = {
+        {"none current: all three adopted", {}, {{11, 0.648}, {1, 0.352}, {10, 0}}},
+        {"current one at weight 0 stays", {11, 10}, {{11, 0.648}, {1, 0.352}, {10, 0}}},
+        {"a newcomer at weight 0 is turned away", {11}, {{11, 0.648}, {1, 0.352}}},
+        {"a current one no longer ranked is dropped", {5, 10}, {{11, 0.648}, {1, 0.352}, {10, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = preparedEngine();
+        for (std::size_t j = 0; j < c.current.size(); ++j) e->partners[j] = {c.current[j], 0.3};
+        e->partnerCount = static_cast<int>(c.current.size());
+        fill(*e, 4);
+        e->noteOn(60, 100, kDefault, 16);
+        ASSERT_EQ(e->partnerCount, static_cast<int>(c.expected.size()));
+        for (std::size_t j = 0; j < c.expected.size(); ++j) {
+            EXPECT_EQ(e->partners[j].semitones, c.expected[j].semitones) << j;
+            EXPECT_NEAR(e->partners[j].weight, c.expected[j].weight, 5e-4) << j;
+        }
+        EXPECT_EQ(e->voices[0].partnerCount, e->partnerCount);
+    }
 }

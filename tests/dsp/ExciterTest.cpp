@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 using namespace dsptest;
 
@@ -43,10 +44,7 @@ namespace {
 Voice exciterVoice(int exciter, uint64_t counter, VoiceParams p = {})
 {
     setExciter(p, exciter);
-    Voice v;
-    const auto r = etendre(bodies()[0].ratios, kModeCount);
-    v.noteOn(60, 100, p, r, nullptr, 0, nullptr, 0, 0, counter);
-    return v;
+    return startVoice(p, 60, nullptr, nullptr, 0, 0, 100, 48000, counter);
 }
 
 std::vector<double> excite(Voice& v, int n)
@@ -100,10 +98,7 @@ TEST(Exciter, EnvelopeShapes)
         p.sustain = c.sustain;
         p.releaseMs = 200;
         Voice v = exciterVoice(4, 1, p);
-        VoiceParams flat = p;
-        flat.attackMs = 0;
-        flat.envDecayMs = 0;
-        flat.sustain = 1;
+        const VoiceParams flat = withFlatEnvelope(p);
         Voice ref = exciterVoice(4, 1, flat);
         v.phase = ref.phase = 0.3;
         v.age = ref.age = c.at;
@@ -135,4 +130,84 @@ TEST(Exciter, SawFollowsTheGlidingFrequency)
     // The ramp crosses zero upwards once per cycle, mid-way; the wrap itself goes downwards.
     for (std::size_t i = 1; i < s.size(); ++i) wraps += (s[i - 1] < 0.0 && s[i] >= 0.0) ? 1 : 0;
     EXPECT_NEAR(wraps, 1000, 10);
+}
+
+TEST(Rng, NormalRedrawsAZeroUniform)
+{
+    // SplitMix64 maps 0 to 0, so this state makes the very next uniform draw exactly 0.
+    Rng r;
+    r.state = 0 - 0x9E3779B97F4A7C15ull;
+    Rng probe = r;
+    ASSERT_EQ(probe.uniform(), 0.0);
+    const double u1 = probe.uniform(), u2 = probe.uniform();
+    const double x = r.normal();
+    ASSERT_TRUE(std::isfinite(x));
+    EXPECT_DOUBLE_EQ(x, std::sqrt(-2 * std::log(u1)) * std::cos(2 * std::numbers::pi * u2));
+    EXPECT_DOUBLE_EQ(r.spare, std::sqrt(-2 * std::log(u1)) * std::sin(2 * std::numbers::pi * u2));
+}
+
+TEST(Exciter, NoiseKindsFollowTheirColourAndBurstEnvelope)
+{
+    struct Case {
+        const char* what;
+        int noiseKind;
+        double feedback, input; // one-pole colouring of the normal values
+        double envRate;         // per second
+    };
+    const Case cases[] = {
+        {"Breath", 0, 0.92, 0.08, 1.2},
+        {"Mallet", 1, 0.7, 0.3, 180},
+        {"Bow", 2, 0.95, 0.05, 0.9},
+    };
+    const double rate = 48000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VoiceParams p = withFlatEnvelope({});
+        p.noiseKind = c.noiseKind;
+        Voice v = startVoice(p, 60, nullptr, nullptr, 0, 0, 64, rate, 21);
+        Rng rng = v.rng;
+        const double level = 0.3 + 0.7 * 64 / 127.0;
+        double state = 0, env = 1;
+        for (int i = 0; i < 2000; ++i) {
+            const double age = i / rate;
+            env *= std::exp(-c.envRate / rate);
+            const double swell = c.noiseKind == 2 ? 1 - std::exp(-12 * age) : 1.0;
+            state = c.feedback * state + c.input * rng.normal() * env * swell;
+            const double s = v.exciterSample();
+            v.age += 1 / rate;
+            ASSERT_NEAR(s, level * state, 1e-12) << i;
+        }
+        EXPECT_NEAR(v.noiseEnv, std::exp(-c.envRate * 2000 / rate), 1e-12);
+    }
+
+    // Grain: a uniform draw first, a normal value only for a grain, 1/260 of the samples.
+    VoiceParams p = withFlatEnvelope({});
+    p.noiseKind = 3;
+    Voice v = startVoice(p, 60, nullptr, nullptr, 0, 0, 127, rate, 22);
+    Rng rng = v.rng;
+    double env = 1;
+    for (int i = 0; i < 20000; ++i) {
+        env *= std::exp(-6 / rate);
+        const double grain = rng.uniform() < 1.0 / 260 ? rng.normal() : 0.0;
+        const double s = v.exciterSample();
+        v.age += 1 / rate;
+        ASSERT_NEAR(s, env * grain, 1e-12) << i;
+    }
+}
+
+TEST(Exciter, SquareIsTheDifferenceOfTwoSawsHalfACycleApart)
+{
+    Voice v = exciterVoice(5, 8);
+    v.currentFreq = 100;
+    v.params = withFlatEnvelope(v.params);
+    const auto s = excite(v, 4800);
+    int high = 0, low = 0;
+    for (double x : s) {
+        high += std::fabs(x - 0.5) < 1e-9 ? 1 : 0;
+        low += std::fabs(x + 0.5) < 1e-9 ? 1 : 0;
+    }
+    // Away from its two edges per cycle the square sits at +-0.5, half the time each.
+    EXPECT_GT(high + low, 4700);
+    EXPECT_NEAR(high, low, 60);
+    EXPECT_LE(peak(s), 1.0);
 }

@@ -166,6 +166,18 @@ TEST_P(ExtremesPerRate, EveryBlockLengthStaysFiniteAndFallsSilent)
             EXPECT_TRUE(other == reference) << "block " << block;
         }
     }
+    // The Mallet's pitch rise follows a level measured once per rendered chunk, and a chunk ends
+    // at the end of every engine call too: short host blocks move it faster, so each block length
+    // is checked on its own.
+    const Scenario mallet = maximumScenario(1, 1);
+    const double bound = 50.0 * std::pow(10.0, mallet.fx.levelDb / 20);
+    for (int block : {1, 7, 512, 16384}) {
+        SCOPED_TRACE(testing::Message() << "Drumhead, Mallet, maxima, block " << block);
+        const auto out = burst(mallet, rate, block, 0.03, 0.03);
+        EXPECT_TRUE(allFinite(out));
+        EXPECT_GT(peak(out), 0.0);
+        EXPECT_LT(peak(out), bound);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Extremes, ExtremesPerRate, testing::Values(8000, 44100, 48000, 96000, 192000, 768000),

@@ -1,16 +1,30 @@
-// Tests that the audio-thread operations allocate nothing, and that a repeated preparation at
-// the same rate allocates nothing either.
-#include "AllocationCounter.h"
+// Tests that the audio-thread operations allocate nothing, take no lock and open no file, and
+// that a repeated preparation at the same rate allocates nothing either.
 #include "DspTestSupport.h"
 
 #include "dsp/InkTracker.h"
+#include "tests/support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
 
 using namespace dsptest;
+using quillimore::test::RealtimeCounts;
+using quillimore::test::RealtimeGuard;
 
-TEST(RealTime, AudioThreadCallsAllocateNothing)
+namespace {
+
+void expectNothingCounted(const RealtimeCounts& c)
 {
+    EXPECT_EQ(c.allocations, 0u);
+    EXPECT_EQ(c.locks, 0u);
+    EXPECT_EQ(c.fileOpens, 0u);
+}
+
+} // namespace
+
+TEST(RealTime, AudioThreadCallsAllocateLockAndOpenNothing)
+{
+    if (!RealtimeGuard::enabled()) GTEST_SKIP() << "sanitizer build: nothing is counted";
     auto e = preparedEngine(48000);
     std::vector<double> l(2048), r(2048), bl(2048), br(2048), b2l(2048), b2r(2048);
     VoiceParams rich = maximumParams(3, 4);
@@ -19,7 +33,7 @@ TEST(RealTime, AudioThreadCallsAllocateNothing)
     InkTracker tracker;
     InkEvent ev;
 
-    AllocationScope scope;
+    RealtimeGuard guard;
     e->setBareEnabled(true);
     for (int i = 0; i < 20; ++i) {
         e->traceStamp = static_cast<uint64_t>(i); // forces a partner search on every note
@@ -38,17 +52,18 @@ TEST(RealTime, AudioThreadCallsAllocateNothing)
     e->process(l.data(), r.data(), 2048, 4, 340, 0.3, 0.6, 0.3, -3, bl.data(), br.data(), b2l.data(), b2r.data());
     e->setBareEnabled(false);
     e->process(l.data(), r.data(), 1, 1, 340, 0.3, 0.6, 0.3, -3);
-    EXPECT_EQ(scope.count(), 0u);
+    expectNothingCounted(guard.counts());
 }
 
 TEST(RealTime, RepeatedPrepareAtTheSameRateAllocatesNothing)
 {
+    if (!RealtimeGuard::enabled()) GTEST_SKIP() << "sanitizer build: nothing is counted";
     auto e = preparedEngine(44100);
     {
-        AllocationScope scope;
+        RealtimeGuard guard;
         e->prepare(44100);
         e->prepare(22050); // smaller lines fit in place too
-        EXPECT_EQ(scope.count(), 0u);
+        expectNothingCounted(guard.counts());
     }
     // The preparation resets what a replay depends on.
     e->noteOn(60, 100, paramsFor(0, 0), 16);
@@ -61,12 +76,13 @@ TEST(RealTime, RepeatedPrepareAtTheSameRateAllocatesNothing)
 
 TEST(RealTime, NoteBeforeAnyPreparationIsDroppedWithoutAllocating)
 {
+    if (!RealtimeGuard::enabled()) GTEST_SKIP() << "sanitizer build: nothing is counted";
     auto e = std::make_unique<QuillimoreEngine>();
     std::vector<double> l(64), r(64);
-    AllocationScope scope;
+    RealtimeGuard guard;
     e->noteOn(60, 100, paramsFor(0, 2), 16);
     e->process(l.data(), r.data(), 64, 16, 340, 0.5, 0.5, 0.5, 0);
-    EXPECT_EQ(scope.count(), 0u);
+    expectNothingCounted(guard.counts());
     EXPECT_EQ(activeVoices(*e), 0);
     EXPECT_EQ(peak(l), 0.0);
 }

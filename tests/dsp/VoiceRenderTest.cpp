@@ -1,9 +1,13 @@
 // Tests of voice rendering: block updates, fade-in, release, damping, glide and the bare twin.
 #include "DspTestSupport.h"
 
+#include "dsp/ModePower.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 using namespace dsptest;
 
@@ -11,13 +15,10 @@ namespace {
 
 struct VoiceRig {
     Voice v;
-    std::vector<double> ratios;
 
-    explicit VoiceRig(VoiceParams p, int note = 60, double rate = 48000, uint64_t counter = 11)
+    explicit VoiceRig(VoiceParams p, int note = 60, double rate = 48000, const double* trace = nullptr)
+        : v(startVoice(p, note, trace, nullptr, 0, 0, 100, rate, 11))
     {
-        v.sampleRate = rate;
-        ratios = etendre(bodies()[static_cast<std::size_t>(p.body)].ratios, kModeCount);
-        v.noteOn(note, 100, p, ratios, nullptr, 0, nullptr, 0, 0, counter);
     }
 
     // Renders like the engine: chunks ending on the voice's 512-sample grid.
@@ -52,10 +53,7 @@ TEST(VoiceRendering, FadeInStartsSilentAndReachesFullLevel)
         int fadeLen;
     };
     for (const Case c : {Case{48000, 96}, Case{8000, 16}, Case{768000, 1536}}) {
-        VoiceParams p = paramsFor(0, 4);
-        p.attackMs = 0;
-        p.envDecayMs = 0;
-        p.sustain = 1;
+        const VoiceParams p = withFlatEnvelope(paramsFor(0, 4));
         VoiceRig rig(p, 60, c.rate);
         EXPECT_EQ(rig.v.fadeLen, c.fadeLen);
         const auto s = rig.run(c.fadeLen + 8);
@@ -120,19 +118,11 @@ TEST(VoiceRendering, CouplingDampSnapsToZero)
     double trace[kModeCount] = {};
     trace[1] = 2;
     trace[2] = 4;
-    Voice v;
-    const auto r = etendre(bodies()[0].ratios, kModeCount);
-    v.noteOn(60, 100, p, r, trace, kModeCount, nullptr, 0, 0, 3);
-    std::vector<double> out(512);
-    v.blockUpdate();
-    v.renderChunk(out.data(), 512, nullptr);
-    v.noteOff(0.5); // coupling fades at 30 per second at least
-    for (int b = 0; b < 20; ++b) {
-        v.blockPos = 0;
-        v.blockUpdate();
-        v.renderChunk(out.data(), 512, nullptr);
-    }
-    EXPECT_EQ(v.couplingDamp, 0.0);
+    VoiceRig rig(p, 60, 48000, trace);
+    rig.run(512);
+    rig.v.noteOff(0.5); // coupling fades at 30 per second at least
+    const auto out = rig.run(20 * 512);
+    EXPECT_EQ(rig.v.couplingDamp, 0.0);
     EXPECT_TRUE(allFinite(out));
 }
 
@@ -140,15 +130,13 @@ TEST(VoiceRendering, GlideMovesAtBlockBoundariesAndSnaps)
 {
     VoiceParams p = paramsFor(0, 2);
     p.glideMs = 0.5;
-    Voice v;
-    const auto r = etendre(bodies()[0].ratios, kModeCount);
-    v.noteOn(72, 100, p, r, nullptr, 0, nullptr, 0, 261.63, 3);
+    Voice v = startVoice(p, 72, nullptr, nullptr, 0, 261.63);
     EXPECT_DOUBLE_EQ(v.currentFreq, 261.63);
     v.blockUpdate(); // one 512-sample step of a 0.5 ms glide lands within 1e-4 and snaps
     EXPECT_DOUBLE_EQ(v.currentFreq, v.targetFreq);
 
     p.glideMs = 100;
-    v.noteOn(72, 100, p, r, nullptr, 0, nullptr, 0, 261.63, 3);
+    v = startVoice(p, 72, nullptr, nullptr, 0, 261.63);
     const double expected = v.targetFreq + (261.63 - v.targetFreq) * std::exp(-512.0 / (100 * 48));
     v.blockUpdate();
     EXPECT_NEAR(v.currentFreq, expected, 1e-9);
@@ -183,4 +171,299 @@ TEST(VoiceRendering, ExcitersLandAtComparableLevels)
         }
     EXPECT_GT(lo, 0.0);
     EXPECT_LT(hi / lo, 30.0) << lo << " " << hi;
+}
+
+namespace {
+
+// What the voice feeds its filter, sample by sample: input, cutoff and effective resonance.
+struct FilterFeed {
+    std::vector<double> u, fc, res;
+};
+
+FilterFeed feed(Voice& v, int n)
+{
+    FilterFeed f{std::vector<double>(static_cast<std::size_t>(n)), std::vector<double>(static_cast<std::size_t>(n)),
+                 std::vector<double>(static_cast<std::size_t>(n))};
+    for (int off = 0; off < n;) {
+        const int chunk = std::min(n - off, kVoiceBlock - v.blockPos);
+        if (v.blockPos == 0) v.blockUpdate();
+        const auto o = static_cast<std::size_t>(off);
+        v.renderFilterInput(chunk, &f.u[o], &f.fc[o], &f.res[o]);
+        v.finishChunk();
+        v.blockPos = (v.blockPos + chunk) % kVoiceBlock;
+        off += chunk;
+    }
+    return f;
+}
+
+} // namespace
+
+TEST(VoiceRendering, CutoffFollowsKeyEnvelopeAndLfo)
+{
+    struct Case {
+        const char* what;
+        int note;
+        double keytrack, envAmt, lfoRate, lfoAmt;
+    };
+    const Case cases[] = {
+        {"defaults", 60, 0.5, 2.8, 0, 0},
+        {"full key tracking, high note", 96, 1, 0, 0, 0},
+        {"key tracking above 1 acts as 1", 96, 3, 0, 0, 0},
+        {"key tracking below 0 acts as 0", 30, -2, 1, 0, 0},
+        {"LFO swings between x1 and x2^depth", 60, 0.5, 0, 5, 2},
+        {"LFO off without depth", 60, 0.5, 0, 5, 0},
+        {"LFO off without rate", 60, 0.5, 0, 0, 2},
+    };
+    const double rate = 48000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VoiceParams p = paramsFor(0, 2);
+        p.cutoffHz = 1500;
+        p.keytrack = c.keytrack;
+        p.envAmt = c.envAmt;
+        p.lfoRateHz = c.lfoRate;
+        p.lfoAmt = c.lfoAmt;
+        VoiceRig rig(p, c.note, rate);
+        const FilterFeed f = feed(rig.v, 12000);
+        const double f0 = 440 * std::exp2((c.note - 69) / 12.0);
+        const double key = std::pow(f0 / 261.63, std::clamp(c.keytrack, 0.0, 1.0));
+        for (int i : {0, 1, 511, 512, 4800, 11999}) {
+            const double age = i / rate;
+            double expected = 1500 * key * std::exp2(c.envAmt * std::exp(-3.2 * age));
+            if (c.lfoRate > 0 && c.lfoAmt > 0)
+                expected *= std::exp2((1 - std::cos(2 * std::numbers::pi * c.lfoRate * age)) * 0.5 * c.lfoAmt);
+            EXPECT_NEAR(f.fc[static_cast<std::size_t>(i)], expected, 1e-9 * expected) << i;
+        }
+    }
+}
+
+TEST(VoiceRendering, ResonanceAboveNinetyFiveIsPulledDownAfterRelease)
+{
+    struct Case {
+        double resonance, releaseRate;
+    };
+    // The damping runs at max(rate, 3) per second; resonance at or below 0.95 is never touched.
+    const Case cases[] = {{1.5, 0.5}, {1.5, 40}, {1.2, 10}, {0.5, 40}, {0.95, 0.5}};
+    const double rate = 48000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.resonance << " at " << c.releaseRate);
+        VoiceParams p = paramsFor(0, 2);
+        p.resonance = c.resonance;
+        VoiceRig rig(p, 60, rate);
+        const FilterFeed held = feed(rig.v, 1000);
+        for (double r : held.res) ASSERT_EQ(r, c.resonance);
+        rig.v.noteOff(c.releaseRate);
+        const FilterFeed released = feed(rig.v, 24000);
+        const double coef = std::exp(-std::max(c.releaseRate, 3.0) / rate);
+        for (int i : {0, 100, 12000, 23999}) {
+            const double damp = std::pow(coef, i + 1);
+            const double expected = std::min(c.resonance, 0.95 + (c.resonance - 0.95) * damp);
+            EXPECT_NEAR(released.res[static_cast<std::size_t>(i)], expected, 1e-9) << i;
+        }
+    }
+}
+
+TEST(VoiceRendering, FadeInRampsTheFilterInputLinearly)
+{
+    struct Case {
+        double rate;
+        int fadeLen;
+    };
+    // At 100 Hz the fade is a single sample: only the first one is silent.
+    for (const Case c : {Case{48000, 96}, Case{8000, 16}, Case{100, 1}}) {
+        SCOPED_TRACE(c.rate);
+        const VoiceParams p = withFlatEnvelope(paramsFor(0, 4));
+        VoiceRig faded(p, 20, c.rate), plain(p, 20, c.rate);
+        ASSERT_EQ(faded.v.fadeLen, c.fadeLen);
+        plain.v.fadeLen = 0; // the same voice without its fade-in
+        const int n = c.fadeLen + 20;
+        const FilterFeed a = feed(faded.v, n), b = feed(plain.v, n);
+        for (int i = 0; i < n; ++i) {
+            const double gain = i < c.fadeLen ? static_cast<double>(i) / std::max(c.fadeLen - 1, 1) : 1.0;
+            ASSERT_NEAR(a.u[static_cast<std::size_t>(i)], gain * b.u[static_cast<std::size_t>(i)],
+                        1e-15 * std::fabs(b.u[static_cast<std::size_t>(i)]))
+                << i;
+        }
+        EXPECT_EQ(a.u[0], 0.0);
+        EXPECT_NE(b.u[0], 0.0);
+    }
+}
+
+TEST(VoiceRendering, BlockUpdateRaisesOnlyTheMalletsMainModesWithItsLevel)
+{
+    struct Case {
+        int exciter;
+        double rise; // main mode multiplier at energy 10
+    };
+    for (const Case c : {Case{1, 1.12}, Case{2, 1.0}, Case{4, 1.0}}) {
+        SCOPED_TRACE(c.exciter);
+        VoiceParams p = paramsFor(0, c.exciter);
+        const Partner fifth{7, 1.0};
+        Voice v = startVoice(p, 48, nullptr, &fifth, 1);
+        v.energy = 10;
+        v.blockUpdate();
+        for (int k : {0, 7}) {
+            const ResonatorCoefs m = resonatorCoefs(v.modeFreq[k] * c.rise, v.modeAmp[k], v.modeQ[k], 48000);
+            EXPECT_DOUBLE_EQ(v.b0[k], m.b0);
+            EXPECT_DOUBLE_EQ(v.b2[k], -m.b0 * m.r);
+            EXPECT_DOUBLE_EQ(v.a1[k], m.a1);
+            EXPECT_DOUBLE_EQ(v.a2[k], m.r * m.r);
+            const ResonatorCoefs pm = resonatorCoefs(v.partnerFreq[0][k], v.partnerAmp[0][k], v.partnerQ[0][k], 48000);
+            EXPECT_DOUBLE_EQ(v.partnerA1[0][k], pm.a1);
+            EXPECT_DOUBLE_EQ(v.partnerB0[0][k], pm.b0);
+        }
+    }
+}
+
+TEST(VoiceRendering, CoupledDriveFeedsTheBanksLastOutputBackThroughTheInk)
+{
+    // One kept mode (note 127 on the String), fully inked: the drive is
+    // m = coupling x squash(couplingNorm x y^2) with y the mode's previous output.
+    struct Case {
+        double coupling;
+        bool release;
+    };
+    for (const Case c : {Case{0.4, false}, Case{1.0, false}, Case{1.0, true}}) {
+        SCOPED_TRACE(testing::Message() << c.coupling << (c.release ? " released" : " held"));
+        VoiceParams p = withFlatEnvelope(paramsFor(0, 2));
+        p.coupling = c.coupling;
+        double trace[kModeCount] = {};
+        trace[0] = 3;
+        VoiceRig rig(p, 127, 48000, trace);
+        Voice& v = rig.v;
+        ASSERT_EQ(v.modeCount, 1);
+        ASSERT_EQ(v.ink[0], 1.0);
+        if (c.release) v.noteOff(3);
+        Voice exciter = v; // the same noise, drawn separately
+        const int n = 3000;
+        const FilterFeed f = feed(v, n);
+        double z1 = 0, z2 = 0, damp = 1, env = 1;
+        for (int i = 0; i < n; ++i) {
+            const double x = exciter.exciterSample();
+            exciter.age += 1 / 48000.0;
+            const double y = z1;
+            const double l = v.couplingNorm * y * y;
+            const double squash = l <= 1 ? std::tanh(l) : std::tanh(1.0) / l;
+            const double m = squash * c.coupling * (c.release ? damp : 1.0);
+            const double out = v.b0[0] * (x + m) - (v.a1[0] * z1 + v.a2[0] * z2);
+            z2 = z1;
+            z1 = out;
+            double s = y * (i < v.fadeLen ? i / (v.fadeLen - 1.0) : 1.0);
+            if (c.release) {
+                env *= std::exp(-3 / 48000.0);
+                damp = damp < 0.02 ? 0.0 : damp * std::exp(-30 / 48000.0);
+                s *= env;
+            }
+            ASSERT_NEAR(f.u[static_cast<std::size_t>(i)], s * v.bankNorm, 1e-9 * std::max(1.0, std::fabs(s * v.bankNorm)))
+                << i;
+        }
+    }
+}
+
+TEST(VoiceRendering, PartnerLimiterCutsFastAndRecoversSlowly)
+{
+    // One main mode and one partner mode (note 127 on the String, a partner a semitone up):
+    // the filter input is checked against the limiter run by hand.
+    struct Case {
+        double sympathy, weight;
+    };
+    for (const Case c : {Case{1.0, 1.0}, Case{0.25, 0.6}}) {
+        SCOPED_TRACE(c.sympathy);
+        VoiceParams p = withFlatEnvelope(paramsFor(0, 0)); // Breath: no pitch rise, fixed coefficients
+        p.sympathy = c.sympathy;
+        const Partner up{1, c.weight};
+        Voice v = startVoice(p, 127, nullptr, &up, 1);
+        ASSERT_EQ(v.modeCount, 1);
+        ASSERT_EQ(v.partnerModeCount[0], 1);
+        Voice exciter = v;
+        const int n = 9000;
+        const FilterFeed f = feed(v, n);
+        const double* k = v.agcCoef;
+        double z1 = 0, z2 = 0, pz1 = 0, pz2 = 0, mainP = 0, partP = 0, slow = 0, gain = 1, lowest = 1;
+        for (int i = 0; i < n; ++i) {
+            const double x = exciter.exciterSample();
+            exciter.age += 1 / 48000.0;
+            const double y = v.b0[0] * x + z1;
+            z1 = z2 - v.a1[0] * y;
+            z2 = v.b2[0] * x - v.a2[0] * y;
+            const double bank = v.partnerB0[0][0] * y + pz1;
+            pz1 = pz2 - v.partnerA1[0][0] * bank;
+            pz2 = v.partnerB2[0][0] * y - v.partnerA2[0][0] * bank;
+            const double part = c.weight * bank * v.partnerGain;
+            mainP += (y * y - mainP) * (y * y > mainP ? k[0] : k[2]);
+            partP += (part * part - partP) * (part * part > partP ? k[0] : k[1]);
+            slow += (partP - slow) * k[3];
+            if (partP >= 0.85 * slow) {
+                const double limit = mainP * v.agcTarget;
+                const double goal = partP > limit && partP > 1e-20 ? std::sqrt(limit / partP) : 1.0;
+                gain += (goal - gain) * (gain > goal ? k[0] : k[1]);
+            }
+            lowest = std::min(lowest, gain);
+            const double s = (part * gain + y) * (i < v.fadeLen ? i / (v.fadeLen - 1.0) : 1.0);
+            ASSERT_NEAR(f.u[static_cast<std::size_t>(i)], s * v.bankNorm, 1e-9 * std::max(1.0, std::fabs(s * v.bankNorm)))
+                << i;
+        }
+        EXPECT_LT(lowest, 0.9); // the limiter did cut in
+        EXPECT_NEAR(v.agcGain, gain, 1e-12);
+    }
+}
+
+TEST(VoiceRendering, LadderFilterSubStepsAverageTheFourthStage)
+{
+    struct Case {
+        int oversampling, steps;
+        double resonance, inharm, drive, cutoff;
+    };
+    const Case cases[] = {
+        {1, 2, 0.68, 0.12, 1.4, 2400},  {4, 8, 0.0, 0.0, 1.0, 800},   {8, 16, 1.5, 1.0, 3.0, 6000},
+        {0, 2, 1.0, 0.5, 0.5, 30000},   // no oversampling value: two sub-steps; cutoff held at 0.45 x rate
+    };
+    const double rate = 44100;
+    const int n = 2000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x" << c.oversampling << " res " << c.resonance);
+        Voice v;
+        v.sampleRate = rate;
+        v.params.oversampling = c.oversampling;
+        v.params.inharm = c.inharm;
+        v.params.drive = c.drive;
+        std::vector<double> u(n), fc(n), res(n), g(n);
+        for (int i = 0; i < n; ++i) {
+            u[static_cast<std::size_t>(i)] = 0.8 * std::sin(0.05 * i) + (i % 300 < 150 ? 0.5 : -0.5);
+            fc[static_cast<std::size_t>(i)] = c.cutoff * (1 + 0.5 * std::sin(0.003 * i));
+            res[static_cast<std::size_t>(i)] = c.resonance;
+        }
+        Voice* self = &v;
+        const double* up = u.data();
+        const double* fp = fc.data();
+        const double* rp = res.data();
+        double* gp = g.data();
+        Voice::runLadders(&self, 1, n, &up, &fp, &rp, &gp);
+
+        double st[4] = {}, prev = 0;
+        for (int i = 0; i < n; ++i) {
+            const double f = std::min(fc[static_cast<std::size_t>(i)], 0.45 * rate);
+            const double w = std::tan(std::numbers::pi * f / (rate * c.steps));
+            const double gg = w / (1 + w), k = 4 * c.resonance;
+            const double d = (1 + 2 * c.resonance) * (1 + 2 * c.inharm) * c.drive;
+            double sum = 0;
+            for (int t = 1; t <= c.steps; ++t) {
+                const double frac = static_cast<double>(t) / c.steps;
+                const double in = (1 - frac) * prev + frac * u[static_cast<std::size_t>(i)];
+                const double s = (((st[0] * gg + st[1]) * gg + st[2]) * gg + st[3]) / (1 + w);
+                double q = std::tanh((d * in - k * s) / (1 + k * gg * gg * gg * gg));
+                for (double& stage : st) {
+                    const double dv = (q - stage) * gg;
+                    const double o = stage + dv;
+                    stage = o + dv;
+                    q = o;
+                }
+                sum += q;
+            }
+            prev = u[static_cast<std::size_t>(i)];
+            ASSERT_NEAR(g[static_cast<std::size_t>(i)], sum / c.steps, 1e-12) << i;
+        }
+        EXPECT_EQ(v.prevFilterIn, u.back());
+        for (int s = 0; s < 4; ++s) EXPECT_NEAR(v.ladder[s], st[s], 1e-12);
+    }
 }

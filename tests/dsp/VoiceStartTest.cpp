@@ -14,16 +14,6 @@ namespace {
 
 std::vector<double> extended(int body) { return etendre(bodies()[static_cast<std::size_t>(body)].ratios, kModeCount); }
 
-Voice startVoice(const VoiceParams& p, int note = 60, const double* trace = nullptr, const Partner* partners = nullptr,
-                 int partnerCount = 0, double glideFrom = 0, int velocity = 100, double rate = 48000)
-{
-    Voice v;
-    v.sampleRate = rate;
-    const auto r = extended(p.body);
-    v.noteOn(note, velocity, p, r, trace, trace ? kModeCount : 0, partners, partnerCount, glideFrom, 7);
-    return v;
-}
-
 } // namespace
 
 TEST(VoiceStart, DropsModesFromNinetyPercentOfNyquist)
@@ -197,4 +187,148 @@ TEST(ModeNoiseGain, NoiseColourOnlyForTheFilteredKinds)
     EXPECT_NEAR(noiseColourGain(0, 0.0), (1 - 0.92 * 0.92) / std::pow(1 - 0.92, 2), 1e-9);
     EXPECT_DOUBLE_EQ(noiseColourGain(3, 1.0), 1.0);
     EXPECT_DOUBLE_EQ(noiseColourGain(7, 1.0), 1.0);
+}
+
+namespace {
+
+// Power response of the exciter's one-pole colouring at the mode's angular frequency; Grain and
+// the oscillators are not coloured.
+double colour(int kind, double freq, double rate)
+{
+    const double c = kind == 0 ? 0.92 : kind == 1 ? 0.7 : kind == 2 ? 0.95 : 0.0;
+    const double w = 2 * std::numbers::pi * std::min(freq, 0.45 * rate) / rate;
+    return (1 - c * c) / (1 + c * c - 2 * c * std::cos(w));
+}
+
+} // namespace
+
+TEST(VoiceStart, LoudnessScaleFollowsTheExciterTable)
+{
+    // G = 2.2 Qb / f0; at note 69 with no inharmonicity a Decay of 200 G gives exactly that G.
+    // Between the table's points the weight is linear in ln G, so G = 1 and G = 4 sit half way.
+    struct Case {
+        const char* what;
+        int exciter; // 0..3 noise kinds, 4 Saw, 5 Square; -1 = noise kind 7 (plays as Grain)
+        double g;
+        double coupling;
+        double expectedScale; // S / V, before the velocity level for the noise kinds
+    };
+    const double u = 0.3 + 0.7 * 90 / 127.0; // velocity 90
+    const Case cases[] = {
+        {"Breath below the table", 0, 0.25, 0, 0.12564 * 4.21},
+        {"Breath at 0.5", 0, 0.5, 0, 0.12564 * 4.21},
+        {"Breath half way to 2", 0, 1, 0, 0.12564 * (4.21 + 3.46) / 2},
+        {"Mallet at 2", 1, 2, 0, 0.02221 * 8.08},
+        {"Mallet half way to 8", 1, 4, 0, 0.02221 * (8.08 + 4.29) / 2},
+        {"Bow at 8", 2, 8, 0, 0.09559 * 2.34},
+        {"Bow above the table", 2, 40, 0, 0.09559 * 2.34},
+        {"Grain half way to 2", 3, 1, 0, 0.01742 * (14.76 + 8.26) / 2},
+        {"Grain above the table", 3, 16, 0, 0.01742 * 4.8},
+        {"unknown kind plays as Grain", -1, 4, 0, 0.01742 * (8.26 + 4.8) / 2},
+        {"Breath with the coupled drive: all-pole power", 0, 2, 0.5, 0.12564 * 3.46},
+        {"Saw: no velocity, no weight", 4, 0.25, 0, 24.253},
+        {"Square with the coupled drive: still the full power", 5, 40, 0.5, 24.253},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VoiceParams p = paramsFor(0, std::max(c.exciter, 0));
+        if (c.exciter < 0) p.noiseKind = 7;
+        p.inharm = 0;
+        p.bodyDecay = 200 * c.g;
+        p.coupling = c.coupling;
+        const Voice v = startVoice(p, 69, nullptr, nullptr, 0, 0, 90);
+        ASSERT_GT(v.modeCount, 0);
+        const bool oscillator = c.exciter >= 4;
+        const int kind = c.exciter < 0 ? 3 : c.exciter;
+        double power = 0;
+        for (int k = 0; k < v.modeCount; ++k) {
+            const double f = v.modeFreq[k], a = v.modeAmp[k], q = v.modeQ[k];
+            if (oscillator)
+                power += modeNoiseGain(f, a, q, 48000);
+            else
+                power += (c.coupling > 0 ? allPoleNoiseGain(f, a, q, 48000) : modeNoiseGain(f, a, q, 48000))
+                         * colour(kind, f, 48000);
+        }
+        const double s = std::sqrt(power) * c.expectedScale * (oscillator ? 1.0 : u);
+        EXPECT_NEAR(v.bankNorm * s, 1.0, 1e-9);
+        EXPECT_EQ(v.ownNorm, v.bankNorm);
+    }
+}
+
+TEST(VoiceStart, PartnerLevelAndLimiterFollowTheBankPower)
+{
+    VoiceParams p = paramsFor(4, 2);
+    p.sympathy = 0.8;
+    double trace[kModeCount] = {};
+    trace[2] = 3;
+    const Partner partners[] = {{7, 0.6}, {4, 0.4}};
+    const Voice v = startVoice(p, 55, trace, partners, 2, 0, 100, 44100);
+    double total = 0;
+    for (int j = 0; j < 2; ++j) {
+        double bank = 0;
+        for (int k = 0; k < v.partnerModeCount[j]; ++k)
+            bank += modeNoiseGain(v.partnerFreq[j][k], v.partnerAmp[j][k], v.partnerQ[j][k], 44100);
+        total += partners[j].weight * partners[j].weight * bank;
+    }
+    EXPECT_NEAR(v.partnerGain, 0.8 / (0.495 * std::sqrt(total)), 1e-9 * v.partnerGain);
+    const double taus[] = {0.01, 0.1, 0.3, 0.5};
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(v.agcCoef[i], 1 - std::exp(-1 / (taus[i] * 44100)));
+    EXPECT_EQ(v.agcGain, 1.0);
+    EXPECT_EQ(v.mainPower + v.partnerPower + v.partnerPowerSlow, 0.0);
+}
+
+TEST(VoiceStart, ModeFrequenciesStretchAndSpreadUpwards)
+{
+    struct Case {
+        int body;
+        double stretch, inharm;
+    };
+    const Case cases[] = {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {3, 0.5, 0.12}, {10, 1, 1}};
+    const double f0 = 440 * std::exp2((21 - 69) / 12.0); // note 21: every String mode fits
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "body " << c.body << " stretch " << c.stretch << " inharm " << c.inharm);
+        VoiceParams p = paramsFor(c.body, 2);
+        p.stretch = c.stretch;
+        p.inharm = c.inharm;
+        const Voice v = startVoice(p, 21, nullptr, nullptr, 0, 0, 100, 768000);
+        const auto r = extended(c.body);
+        for (int k = 0; k < v.modeCount; k += 13) {
+            const double j = k + 1;
+            const double expected =
+                r[static_cast<std::size_t>(k)] * (1 + 0.02 * c.stretch * std::pow(j / 40, 1.5))
+                * (1 + 0.055 * c.inharm * std::pow(j, 1.6) / 40) * f0;
+            EXPECT_NEAR(v.modeFreq[k], expected, 1e-12 * expected) << k;
+        }
+    }
+}
+
+TEST(VoiceStart, TiltExponentIsClampedAndMainQIsNotCapped)
+{
+    struct Case {
+        int body;
+        double tilt;
+        double exponent;
+    };
+    // Body tilts: Stopped pipe 1.7, Plate 0.8, String 1.4.
+    const Case cases[] = {{6, 1.5, 1.8}, {9, -1.0, 0.0}, {0, 0.35, 1.05}};
+    const double zeros[kModeCount] = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        VoiceParams p = paramsFor(c.body, 2);
+        p.tilt = c.tilt;
+        const Voice v = startVoice(p, 30, zeros);
+        const double carve = p.imprint * p.carve * 0.85;
+        for (int k : {1, 4, 9})
+            EXPECT_NEAR(v.modeAmp[k], (1 - carve) / std::pow(k + 1.0, c.exponent), 1e-12) << k;
+    }
+
+    VoiceParams p = paramsFor(0, 2);
+    p.bodyDecay = 3000;
+    p.inharm = 1;
+    double trace[kModeCount];
+    std::fill(std::begin(trace), std::end(trace), 1e6);
+    const Voice v = startVoice(p, 30, trace);
+    const double m = bodies()[0].dose * 0.23 * 0.02 * std::pow(70.0, p.imprint);
+    EXPECT_NEAR(v.modeQ[3], (1 + 4 * m) * 7500, 1e-6);
+    EXPECT_GT(v.modeQ[3], 1400);
 }

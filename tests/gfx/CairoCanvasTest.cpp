@@ -20,6 +20,14 @@ void expectPixel(const CairoCanvas& c, int x, int y, int r, int g, int b, int to
   EXPECT_NEAR(p.b * 255, b, tol) << "at " << x << "," << y;
 }
 
+// One filled rectangle in its own path.
+void fillRect(CairoCanvas& c, float x, float y, float w, float h, const Paint& p) {
+  c.beginPath();
+  c.rect(x, y, w, h);
+  c.fillPaint(p);
+  c.fill();
+}
+
 TEST(CairoCanvas, BufferFollowsCanvasSizeTimesPixelRatio) {
   CairoCanvas c;
   c.beginFrame(960, 660, 2);
@@ -90,14 +98,8 @@ TEST(CairoCanvas, LinearAndRadialGradientsRampAndPad) {
   CairoCanvas c;
   c.beginFrame(200, 100);
   c.clear({0, 0, 0, 1});
-  c.beginPath();
-  c.rect(0, 0, 100, 100);
-  c.fillPaint(Canvas::linearGradient(0, 20, 0, 80, Color::rgba8(0, 0, 0), Color::rgba8(200, 200, 200)));
-  c.fill();
-  c.beginPath();
-  c.rect(100, 0, 100, 100);
-  c.fillPaint(Canvas::radialGradient(150, 50, 10, 40, Color::rgba8(0, 100, 0), Color::rgba8(0, 200, 0)));
-  c.fill();
+  fillRect(c, 0, 0, 100, 100, Canvas::linearGradient(0, 20, 0, 80, Color::rgba8(0, 0, 0), Color::rgba8(200, 200, 200)));
+  fillRect(c, 100, 0, 100, 100, Canvas::radialGradient(150, 50, 10, 40, Color::rgba8(0, 100, 0), Color::rgba8(0, 200, 0)));
   c.endFrame();
   expectPixel(c, 50, 5, 0, 0, 0);       // padded before the start
   expectPixel(c, 50, 50, 100, 100, 100, 3);  // half way
@@ -138,28 +140,16 @@ TEST(CairoCanvas, NonFiniteInputIsDroppedAndLaterDrawingStillWorks) {
   c.beginFrame(100, 100);
   c.clear({0, 0, 0, 1});
   const float nan = std::nanf("");
-  c.beginPath();
-  c.rect(nan, 0, 50, 50);
-  c.fillColor(Color::rgba8(255, 0, 0));
-  c.fill();
+  fillRect(c, nan, 0, 50, 50, Paint::solid(Color::rgba8(255, 0, 0)));
   c.beginPath();
   c.moveTo(0, 0);
   c.lineTo(50, 50);
   c.strokeWidth(nan);
   c.stroke();
-  c.beginPath();
-  c.rect(0, 0, 100, 100);
-  c.fillPaint(Canvas::linearGradient(0, nan, 0, 10, Color::rgba8(1, 1, 1), Color::rgba8(2, 2, 2)));
-  c.fill();
+  fillRect(c, 0, 0, 100, 100, Canvas::linearGradient(0, nan, 0, 10, Color::rgba8(1, 1, 1), Color::rgba8(2, 2, 2)));
   // A NaN colour is painted as 0 rather than refused.
-  c.beginPath();
-  c.rect(60, 60, 30, 30);
-  c.fillColor({nan, 1, 0, 1});
-  c.fill();
-  c.beginPath();
-  c.rect(10, 60, 30, 30);
-  c.fillColor(Color::rgba8(0, 0, 255));
-  c.fill();
+  fillRect(c, 60, 60, 30, 30, Paint::solid({nan, 1, 0, 1}));
+  fillRect(c, 10, 60, 30, 30, Paint::solid(Color::rgba8(0, 0, 255)));
   c.endFrame();
   expectPixel(c, 25, 25, 0, 0, 0);
   expectPixel(c, 75, 75, 0, 255, 0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -134,4 +135,48 @@ TEST(BiographySynthesis, IsDeterministicAndShapedByItsSettings)
     for (double v : dry.trace)
         EXPECT_EQ(v, 0.0);
     EXPECT_GT(stamped, 0);
+}
+
+TEST(BiographySynthesis, InkDecaysPerNoteAndLandsOnEachPairsCell)
+{
+    // Gospel keys opens 51 (velocity 111), 67 (91), 58: intervals +16 and -9. Three notes
+    // (a little over 0.84 s) make two pairs; the figures follow from the note table alone.
+    const uint64_t now = 1'700'003'600;
+    const double ink0 = 111 / 127.0 * (1.2 * 0.156);
+    const double ink1 = 91 / 127.0 * (1.2 * 0.156);
+    const struct {
+        double forgetDays;
+        double decayPerNote;
+    } cases[] = {
+        {7, std::exp(-0.28 / (7 * 86400.0))},
+        {1, 0.9999967592645105},
+        {0.5, 0.9999967592645105}, // below one day counts as one day
+    };
+    for (const auto& c : cases) {
+        const Synth s = synth(kBiographies[1], c.forgetDays, 120, 3.5 * 0.28 / 60.0, now);
+        const double d = c.decayPerNote;
+        double total = 0;
+        for (double v : s.trace)
+            total += v;
+        EXPECT_NEAR(total, (ink0 * d + ink1) * d, 1e-13) << c.forgetDays; // each kernel spreads its whole ink
+        EXPECT_EQ(s.trace[0], 0.0);
+
+        const int first = 12 * (51 % 12) + 16 % 12; // row 3, column 4
+        const int second = 12 * (67 % 12) + 3;      // row 7, column -9 mod 12 = 3
+        int touched = 0;
+        for (int cell = 0; cell < 144; ++cell) {
+            if (cell == first) {
+                EXPECT_EQ(s.cart.weight[cell], static_cast<float>(ink0)); // not decayed by the later pair
+            } else if (cell == second) {
+                EXPECT_EQ(s.cart.weight[cell], static_cast<float>(ink1));
+            } else {
+                EXPECT_EQ(s.cart.weight[cell], 0.0f) << cell;
+                EXPECT_EQ(s.cart.hourStamp[cell], 0u) << cell;
+                continue;
+            }
+            EXPECT_EQ(s.cart.hourStamp[cell], now / 3600) << cell;
+            ++touched;
+        }
+        EXPECT_EQ(touched, 2);
+    }
 }

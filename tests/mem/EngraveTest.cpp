@@ -96,17 +96,27 @@ TEST_F(Engrave, TheCellIsThePreviousPitchClassAndTheRoundedIntervalClass)
     }
 }
 
-TEST_F(Engrave, ADownwardFourthWearsTheSameModesAsAnUpwardFifth)
+TEST_F(Engrave, AnIntervalWearsTheModesOfItsPitchClass)
 {
+    // A downward fourth is a fifth's pitch class; a quarter-tone interval keeps its fraction.
+    const struct {
+        double interval;
+        double pitchClass;
+    } cases[] = {{-5, 7}, {-6.5, 5.5}, {6.5, 6.5}, {-12, 0}, {19, 7}};
     const auto pcs = stringPitchClasses();
-    const qd::InkEvent down{-5, 1.0, 60, 0};
-    ASSERT_TRUE(h->engrave(&down, 1, pcs, kNow));
-    const qm::MemoryState a = state();
-    SetUp();
-    const qd::InkEvent up{7, 1.0, 60, 0};
-    ASSERT_TRUE(h->engrave(&up, 1, pcs, kNow));
-    const qm::MemoryState b = state();
-    EXPECT_EQ(std::memcmp(a.trace, b.trace, sizeof a.trace), 0);
+    for (const auto& c : cases) {
+        SetUp();
+        const qd::InkEvent played{c.interval, 1.0, 60, 0};
+        ASSERT_TRUE(h->engrave(&played, 1, pcs, kNow));
+        const qm::MemoryState a = state();
+        SetUp();
+        const qd::InkEvent reference{c.pitchClass, 1.0, 60, 0};
+        ASSERT_TRUE(h->engrave(&reference, 1, pcs, kNow));
+        const qm::MemoryState b = state();
+        for (int m = 0; m < qd::kModeCount; ++m)
+            EXPECT_NEAR(a.trace[m], b.trace[m], 1e-12) << c.interval << " mode " << m;
+        EXPECT_GT(traceSum(a), 0.5) << c.interval;
+    }
 }
 
 TEST_F(Engrave, PlayedSecondsCountAtTheMemorysSpeed)
@@ -163,14 +173,28 @@ TEST_F(Engrave, WithoutPitchClassesOnlyTheCartAndTheCountersChange)
 
 TEST_F(Engrave, NoEventsStillForgetsStampsAndCounts)
 {
-    ASSERT_TRUE(h->withMachine(kNow, [](qm::MemoryState& s) { s.trace[3] = 10; }));
-    const uint64_t revision = h->revision();
-    ASSERT_TRUE(h->engrave(nullptr, 0, {}, kNow + 7 * 86400));
-    const qm::MemoryState s = state();
-    EXPECT_NEAR(s.trace[3], 10 * std::exp(-1.0), 1e-9);
-    EXPECT_EQ(s.updatedAt, kNow + 7 * 86400);
-    EXPECT_EQ(h->revision(), revision + 1);
-    EXPECT_TRUE(h->dirty());
+    // Forgetting runs at the stored memory's own speed, from its own last change.
+    const struct {
+        double rate;
+        uint64_t elapsed;
+    } cases[] = {{1, 7 * 86400}, {10, 16 * 3600 + 48 * 60}, {100, 7 * 864}};
+    for (const auto& c : cases) {
+        SetUp();
+        setRate(c.rate);
+        ASSERT_TRUE(h->withMachine(kNow, [](qm::MemoryState& s) {
+            s.trace[3] = 10;
+            s.cart.weight[20] = 5;
+        }));
+        const uint64_t revision = h->revision();
+        ASSERT_TRUE(h->engrave(nullptr, 0, {}, kNow + c.elapsed));
+        const qm::MemoryState s = state();
+        EXPECT_NEAR(s.trace[3], 10 * std::exp(-1.0), 1e-9) << c.rate;
+        EXPECT_NEAR(s.cart.weight[20], 5 * std::exp(-1.0), 1e-6) << c.rate;
+        EXPECT_EQ(s.rate, c.rate);
+        EXPECT_EQ(s.updatedAt, kNow + c.elapsed);
+        EXPECT_EQ(h->revision(), revision + 1);
+        EXPECT_TRUE(h->dirty());
+    }
 }
 
 TEST_F(Engrave, AnEventWithNonFiniteValuesIsSkipped)

@@ -74,6 +74,7 @@ TEST_F(RegionLockTest, AWriteWithoutTheLockChangesNothingAndBacksOff)
     ASSERT_TRUE(holder->open(kNow));
     ASSERT_TRUE(writer->open(kNow));
     writer->setSteadyClockForTests(fakeSteady);
+    holder->setSteadyClockForTests(fakeSteady);
 
     {
         qm::RegionLock held(holder->region());
@@ -81,10 +82,30 @@ TEST_F(RegionLockTest, AWriteWithoutTheLockChangesNothingAndBacksOff)
         EXPECT_FALSE(holder->tryLockWithRetry(held)); // already owned: refused, not deadlocked
         EXPECT_FALSE(writer->engrave(nullptr, 0, {}, kNow + 5));
         EXPECT_EQ(writer->revision(), 1u);
-        EXPECT_FALSE(writer->dirty());
+        EXPECT_FALSE(writer->dirty()); // clean it was, clean it stays
         qm::MemoryState s;
         ASSERT_TRUE(writer->readMemory(s)); // readers never wait for the lock
         EXPECT_EQ(s.updatedAt, kNow);
+    }
+    {
+        // The holder's own earlier write left it dirty: a refused write leaves that as it was.
+        ASSERT_TRUE(holder->engrave(nullptr, 0, {}, kNow + 1));
+        ASSERT_TRUE(holder->dirty());
+        qm::RegionLock held(writer->region());
+        gSteadyMs += qm::MachineMemory::kLockBackoffMs; // past the writer's back-off
+        ASSERT_TRUE(writer->tryLockWithRetry(held));
+        EXPECT_FALSE(holder->engrave(nullptr, 0, {}, kNow + 2));
+        EXPECT_TRUE(holder->dirty());
+        EXPECT_EQ(holder->revision(), 2u);
+        holder->flush(kNow + 2, true); // the flush takes no lock
+        EXPECT_FALSE(holder->dirty());
+    }
+    gSteadyMs += qm::MachineMemory::kLockBackoffMs;
+    ASSERT_TRUE(writer->engrave(nullptr, 0, {}, kNow + 5));
+    {
+        qm::RegionLock held(holder->region());
+        ASSERT_TRUE(holder->tryLockWithRetry(held));
+        EXPECT_FALSE(writer->engrave(nullptr, 0, {}, kNow + 5));
     }
     // Free again, but the writer backs off for a few seconds instead of trying on every tick.
     EXPECT_FALSE(writer->engrave(nullptr, 0, {}, kNow + 6));
@@ -92,7 +113,7 @@ TEST_F(RegionLockTest, AWriteWithoutTheLockChangesNothingAndBacksOff)
     EXPECT_FALSE(writer->engrave(nullptr, 0, {}, kNow + 6));
     gSteadyMs += 1;
     EXPECT_TRUE(writer->engrave(nullptr, 0, {}, kNow + 6));
-    EXPECT_EQ(writer->revision(), 2u);
+    EXPECT_EQ(writer->revision(), 4u);
     EXPECT_TRUE(writer->dirty());
     EXPECT_EQ(writer->region()->mutex, 0u);
     EXPECT_EQ(writer->region()->lockOwner, 0u);

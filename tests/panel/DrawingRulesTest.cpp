@@ -15,16 +15,10 @@ namespace {
 using quillimore::gfx::LineCap;
 using quillimore::gfx::Paint;
 
-struct KnobFixture : ::testing::Test {
-  RecordingCanvas vg;
-  PanelFonts fonts;
-  HitMap hits;
-  PanelState st;
-  void SetUp() override { fonts = loadEmbeddedFonts(vg); }
+struct KnobFixture : FrameFixture {
   // Strokes of arcs around the knob centre (30 + 100, 32 + 100), in drawing order.
   std::vector<DrawRecord> knobArcs(int param, bool warn) {
-    vg.beginFrame(960, 660);
-    draw::Frame f{vg, fonts, st, hits};
+    draw::Frame f = frame();
     draw::drawParamKnob(f, 100, 100, param, warn);
     std::vector<DrawRecord> out;
     for (const auto& r : vg.records())
@@ -58,6 +52,38 @@ TEST_F(KnobFixture, ValueArcFromTheStartAngleOnlyAboveAThousandth) {
     EXPECT_EQ(arcs[1].state.strokeWidth, 3);
     EXPECT_EQ(arcs[1].state.cap, LineCap::Round);
     EXPECT_EQ(arcs[1].state.stroke, Paint::solid(colOld()));
+  }
+}
+
+TEST_F(KnobFixture, PointerSitsAtTheValueAngleEvenWithoutAnArc) {
+  struct Case { float v; float angle; };
+  const Case cases[] = {
+      {-3, -3.8397243f},
+      {0.001f, 4.537856f * 0.001f - 3.8397243f},  // no value arc, but the pointer has moved
+      {0.5f, 4.537856f * 0.5f - 3.8397243f},
+      {7, 0.6981318f},
+  };
+  for (const Case& c : cases) {
+    st.paramNorm[kCutoff] = c.v;
+    draw::Frame f = frame();
+    draw::drawParamKnob(f, 100, 100, kCutoff, false);
+    int pointers = 0;
+    for (const auto& r : vg.records())
+      if (r.kind == DrawRecord::Kind::Stroke && r.calls.size() == 2 && r.calls[0].kind == PathCall::MoveTo &&
+          r.calls[1].kind == PathCall::LineTo) {
+        ++pointers;
+        const float cx = 130, cy = 132;
+        EXPECT_NEAR(r.calls[0].a[0], cx + 6.681818f * std::cos(c.angle), 1e-4f) << c.v;
+        EXPECT_NEAR(r.calls[0].a[1], cy + 6.681818f * std::sin(c.angle), 1e-4f) << c.v;
+        EXPECT_NEAR(r.calls[1].a[0], cx + 16.227272f * std::cos(c.angle), 1e-4f) << c.v;
+        EXPECT_NEAR(r.calls[1].a[1], cy + 16.227272f * std::sin(c.angle), 1e-4f) << c.v;
+        EXPECT_EQ(r.state.stroke, Paint::solid(colInk()));
+        EXPECT_EQ(r.state.strokeWidth, 1.8f);
+      }
+    EXPECT_EQ(pointers, 1) << c.v;
+    // The hit: the whole 60 × 66 cell, dragged.
+    ASSERT_EQ(hits.items.size(), 1u);
+    EXPECT_EQ(hits.items[0], (Hit{Ctrl::Param, kCutoff, {100, 100, 60, 66}, true, 0, 1}));
   }
 }
 

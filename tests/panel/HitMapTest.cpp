@@ -262,6 +262,20 @@ TEST(PanelHits, TopmostHitWinsWhereControlsOverlap) {
   EXPECT_EQ(topmost(r.hits, 138, 192)->ctrl, Ctrl::Backdrop);
 }
 
+TEST(PanelHits, EachFrameRefillsTheMapAndANullMapDrawsTheSameFrame) {
+  const PanelState s = *fixtures::make("preset-menu");
+  Recorded r;
+  r.draw(s);
+  const HitMap first = r.hits;
+  const auto drawn = r.vg.records().size();
+  r.hits.items.push_back(Hit{Ctrl::Map, 99, {1, 2, 3, 4}, false, 0, 0});  // left over from elsewhere
+  r.draw(s);
+  EXPECT_EQ(r.hits, first);  // cleared, then the same hits again
+  r.vg.beginFrame(960, 660);
+  drawPanel(r.vg, r.fonts, s, nullptr);
+  EXPECT_EQ(r.vg.records().size(), drawn);
+}
+
 TEST(PanelHits, SameHitMapAtEveryScale) {
   for (const std::string& name : fixtures::names()) {
     PanelRenderer one, two;

@@ -6,23 +6,7 @@
 namespace qlui::testing {
 namespace {
 
-struct MenuFixture : ::testing::Test {
-  RecordingCanvas vg;
-  PanelFonts fonts;
-  HitMap hits;
-  PanelState st;
-  void SetUp() override { fonts = loadEmbeddedFonts(vg); }
-  draw::Frame frame() {
-    hits.items.clear();
-    vg.beginFrame(960, 660);
-    return draw::Frame{vg, fonts, st, hits};
-  }
-  std::vector<Hit> of(Ctrl c) const {
-    std::vector<Hit> out;
-    for (const Hit& h : hits.items)
-      if (h.ctrl == c) out.push_back(h);
-    return out;
-  }
+struct MenuFixture : FrameFixture {
   // The menu panel: the first rounded rectangle filled (22, 28, 34).
   Rect panelRect() const {
     for (const auto& r : vg.records())

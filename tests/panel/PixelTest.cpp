@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "panel/KeyboardStrip.h"
+#include "panel/PanelDraw.h"
 #include "panel/PanelRenderer.h"
 #include "panel/fixtures/PanelFixtures.h"
 
@@ -101,6 +103,61 @@ TEST(PanelPixels, SameStateGivesIdenticalBytes) {
     b.render(s, 1.5f);
     const size_t bytes = static_cast<size_t>(a.canvas().stride()) * static_cast<size_t>(a.canvas().pixelHeight());
     EXPECT_EQ(std::memcmp(a.canvas().pixels(), b.canvas().pixels(), bytes), 0) << name;
+  }
+}
+
+// Values no editor should send, everywhere the panel reads a number, an index or a list.
+PanelState hostileState() {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  PanelState s = fixtures::busyMemory();
+  s.playedSeconds = std::numeric_limits<double>::infinity();
+  s.rowIntensity = {nan, inf, -inf, 1e30f, -1e30f, 3, -3, 1.2f, 0, nan, 50, -50};
+  s.snapshotRowIntensity = s.rowIntensity;
+  s.rowMinAgeDays = {nan, -inf, inf, -1e30f, 1e30f, -5, 0, 1, 2, 3, 4, 5};
+  s.hasSnapshot = true;
+  for (auto& row : s.cartWeight) row = {nan, inf, -inf, 1e30f, 0.06f, 7, -7, 0.5f, 1, 2, 3, 4};
+  for (auto& row : s.cartAgeDays) row = {nan, -inf, inf, -1, 0, 1e30f, 3, 4, 5, 6, 7, 8};
+  s.forgetDays = nan;
+  s.selectedAgeDays = -inf;
+  s.partialBars.fill(inf);
+  s.partialBars[3] = nan;
+  s.paramNorm.fill(-inf);
+  s.paramNorm[kSource] = nan;
+  s.selectedPc = -12;
+  s.speedIndex = s.abSide = s.quality = s.exciter = s.body = std::numeric_limits<int32_t>::min();
+  s.liveInstances = std::numeric_limits<int32_t>::max();
+  s.carvedCount = std::numeric_limits<int32_t>::min();
+  s.lastProgram = std::numeric_limits<int32_t>::max();
+  s.language = std::numeric_limits<int32_t>::min();
+  s.presetCategory = std::numeric_limits<int32_t>::max();
+  s.chips[1].share = inf;
+  s.chips[2].name = std::string("\xFF\xC3\xE2\x80", 4);  // broken UTF-8
+  s.heldKeys = {{60, inf, nan, true}, {61, -inf, inf, false}, {std::numeric_limits<int32_t>::min(), 1, 1, false}};
+  s.fieldKind = PanelState::kTrackName;
+  s.fieldText = std::string(2000, 'w');
+  s.fieldCaret = std::numeric_limits<int32_t>::min();
+  s.fieldSelStart = std::numeric_limits<int32_t>::max();
+  s.userPresets.assign(300, "P");
+  s.memoryFiles.assign(300, "M");
+  s.presetMenuOpen = s.memoryMenuOpen = s.bodyMenuOpen = true;
+  s.tourVisible = true;
+  s.tourStep = std::numeric_limits<int32_t>::max();
+  s.hoverCtrl = static_cast<PanelState::Ctrl>(12345);
+  return s;
+}
+
+TEST(PanelRendering, HostileValuesLeaveTheNextFrameUntouched) {
+  for (float scale : {1.0f, 2.0f}) {
+    PanelRenderer used, fresh;
+    EXPECT_TRUE(used.render(hostileState(), scale));
+    EXPECT_FALSE(used.hits().items.empty());
+    // Whatever that frame did to the drawing context, the next one comes out as from a new renderer.
+    const PanelState s = fixtures::busyMemory();
+    used.render(s, scale);
+    fresh.render(s, scale);
+    const size_t bytes = static_cast<size_t>(fresh.canvas().stride()) * static_cast<size_t>(fresh.canvas().pixelHeight());
+    EXPECT_EQ(std::memcmp(used.canvas().pixels(), fresh.canvas().pixels(), bytes), 0) << scale;
+    EXPECT_EQ(used.hits(), fresh.hits());
   }
 }
 

@@ -13,12 +13,7 @@ struct TextFixture : ::testing::Test {
     fonts = loadEmbeddedFonts(vg);
     vg.beginFrame(960, 660);
   }
-  std::vector<DrawRecord> textRecords() const {
-    std::vector<DrawRecord> out;
-    for (const auto& r : vg.records())
-      if (r.kind == DrawRecord::Kind::Text) out.push_back(r);
-    return out;
-  }
+  std::vector<DrawRecord> textRecords() const { return testing::textRecords(vg); }
 };
 
 TEST_F(TextFixture, FontsRegisterUnderTheirNames) {
@@ -101,6 +96,10 @@ TEST_F(TextFixture, WrappingIsGreedyAtSpaces) {
   const float wWord = specWidth(vg, fonts, spec, "aaaa");
   const float wTwo = specWidth(vg, fonts, spec, "aaaa aaaa");
   const float wSpaced = specWidth(vg, fonts, spec, "aaaa ");
+  // Where a single line centred on y = 107.5 puts its baseline: the first line's centre is the top
+  // plus half a line.
+  specText(vg, fonts, spec, 20, 107.5f, colInk(), "aaaa", Align::Left);
+  const float firstBaseline = textRecords().at(0).y;
   struct Case { std::string text; float maxW; std::vector<std::string> lines; };
   const std::vector<Case> cases = {
       {"", 100, {}},
@@ -118,6 +117,7 @@ TEST_F(TextFixture, WrappingIsGreedyAtSpaces) {
     for (size_t i = 0; i < c.lines.size(); ++i) {
       EXPECT_EQ(t[2 * i].text, c.lines[i]);
       EXPECT_EQ(t[2 * i].x, 20);
+      EXPECT_FLOAT_EQ(t[2 * i].y, firstBaseline + 15.0f * static_cast<float>(i)) << c.text << " line " << i;
     }
     vg.clearRecords();
     EXPECT_EQ(specTextWrapped(vg, fonts, spec, 20, 100, c.maxW, colInk(), c.text, 15, true), h);
@@ -142,11 +142,45 @@ TEST(AgeColor, RampFromFreshToOld) {
 }
 
 TEST(Palette, NamedColours) {
-  EXPECT_EQ(colInk(), Colour::rgba8(221, 214, 199));
-  EXPECT_EQ(colOld(), Colour::rgba8(63, 184, 160));
-  EXPECT_EQ(colFresh(), Colour::rgba8(232, 163, 61));
-  EXPECT_EQ(colDanger(), Colour::rgba8(201, 80, 63));
+  struct Case { const char* name; Colour colour; int r, g, b; };
+  const Case cases[] = {
+      {"ink", colInk(), 221, 214, 199},   {"dim", colDim(), 139, 138, 128},     {"old", colOld(), 63, 184, 160},
+      {"fresh", colFresh(), 232, 163, 61}, {"line", colLine(), 36, 44, 52},     {"faint", colFaint(), 95, 102, 96},
+      {"danger", colDanger(), 201, 80, 63},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.colour, Colour::rgba8(c.r, c.g, c.b)) << c.name;  // opaque
   EXPECT_EQ(tint(Colour::rgba8(1, 2, 3, 4)), Colour::rgba8(1, 2, 3, 4));
+}
+
+// The named styles: what each draws with (every other test takes its expectations from them).
+TEST(TextStyles, NamedStylesTable) {
+  enum Face { Sans = 1, Bold = 2, Mono = 3 };
+  struct Case { const char* name; TypeSpec spec; float size, tracking, spacing; bool upper; Face face; };
+  const Case cases[] = {
+      {"presetName", Type::presetName, 11, 0.22f, 0, false, Bold},
+      {"byline", Type::byline, 9, 1.44f, 1, true, Sans},
+      {"nameSrc", Type::nameSrc, 9.5f, 0.29f, 0, false, Sans},
+      {"segment", Type::segment, 11, 0.44f, 0, true, Bold},
+      {"charDesc", Type::charDesc, 11, 0, 0, false, Sans},
+      {"chipName", Type::chipName, 10.5f, 0.63f, 1, true, Bold},
+      {"infoText", Type::infoText, 10.5f, 0, 0, false, Sans},
+      {"knobNote", Type::knobNote, 9.5f, 0.38f, 0, false, Sans},
+      {"knobZone", Type::knobZone, 8.5f, 1.02f, 1, true, Sans},
+      {"railTick", Type::railTick, 8, 0, 0, false, Mono},
+      {"tourBody", Type::tourBody, 11.5f, 0, 0, false, Sans},
+      {"tourHead", Type::tourHead, 17, 1.2f, 1, false, Bold},
+      {"wordmark", Type::wordmark, 22, 3.08f, 3, false, Bold},
+      {"chipValue", Type::chipValue, 9.5f, 0, 0, false, Mono},
+      {"tourTitle", Type::tourTitle, 12.5f, 0.55f, 1, false, Bold},
+      {"trackName", Type::trackName, 12, 0.36f, 0, false, Bold},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.spec.size, c.size) << c.name;
+    EXPECT_EQ(c.spec.tracking, c.tracking) << c.name;
+    EXPECT_EQ(specSpacing(c.spec), c.spacing) << c.name;
+    EXPECT_EQ(c.spec.upper, c.upper) << c.name;
+    EXPECT_EQ(specFace(PanelFonts{Sans, Bold, Mono}, c.spec), c.face) << c.name;
+  }
 }
 
 }  // namespace
