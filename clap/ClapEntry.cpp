@@ -19,6 +19,8 @@ std::mutex gEntryLock;
 int gInitCount = 0;        // under gEntryLock
 int gLiveInstances = 0;    // under gEntryLock
 std::string gPluginPath;   // the path given to init; kept, never read
+// No module handle is kept: a Linux shared object has no library entry point handing one over,
+// and nothing would read it.
 std::unique_ptr<clap_plugin_descriptor> gPluginDesc;  // the descriptor, or null
 // A descriptor outlived by its instances after the last deinit; a new init takes it back.
 std::unique_ptr<clap_plugin_descriptor> gRetiredDesc;

@@ -66,6 +66,7 @@ public:
     void CloseWindow() override;
     // [main-thread] The host's proposed view size under the size rule; false when changed.
     bool ConstrainEditorResize(int& width, int& height) const override;
+    // [main-thread] A state the host kept; -1 (nothing changed) when the bytes are no state.
     int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
 
 #if defined(QUILLIMORE_VST3)

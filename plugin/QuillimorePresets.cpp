@@ -104,7 +104,9 @@ void Quillimore::announcePresetsChanged() {
 }
 
 bool Quillimore::savePreset(const std::string& name) {
-    if (name.empty() || presetIndexByName(name) >= 0) return false;
+    // Empty, a factory name, or a line break: a name with a line break would come back from the
+    // file as another name, so the editor would lose track of the preset it just saved.
+    if (!isSavablePresetName(name)) return false;
     UserPreset record;
     captureTrackPreset(record);
     record.name = name;
@@ -120,7 +122,9 @@ bool Quillimore::savePreset(const std::string& name) {
 }
 
 bool Quillimore::renamePresetByName(const std::string& oldName, const std::string& newName) {
-    if (presetIndexByName(newName) >= 0) return false;
+    // A factory name or a line break is refused before the file is read; an empty name is
+    // refused by the list rule after the reload.
+    if (!newName.empty() && !isSavablePresetName(newName)) return false;
     bool written;
     {
         std::lock_guard<std::mutex> lock(mutex);

@@ -297,7 +297,10 @@ void IPlugCLAP::renderBlock(const clap_process* process) noexcept {
     const std::uint32_t ports = std::min<std::uint32_t>(process->audio_outputs_count,
                                                         static_cast<std::uint32_t>(buses.size()));
     for (std::uint32_t port = 0; port < ports; ++port) {
-      const clap_audio_buffer& b = process->audio_outputs[port];
+      clap_audio_buffer& b = process->audio_outputs[port];
+      // The output's constant mask is ours to set, and a host may read only sample 0 of a
+      // channel marked constant: every sample we write is meant, so no channel is constant.
+      b.constant_mask = 0;
       for (int c = 0; c < buses[port] && ch < channels; ++c, ++ch) {
         if (static_cast<std::uint32_t>(c) >= b.channel_count) continue;
         if (!use32 && b.data64 != nullptr)

@@ -211,8 +211,11 @@ vst::tresult IPlugVST3::setState(vst::IBStream* state) {
     if (!readRestOfStream(*state, chunk)) return vst::kResultFalse;
     const int pos = UnserializeState(chunk, 0);
     if (pos < 0) return vst::kResultFalse;
+    // Our own saves put the bypass int32 behind the chunk. A stream that ends exactly with the
+    // chunk carries no flag: that is how the CLAP build saves the same instrument, and its state
+    // must restore here too, not bypassed. A partial flag is damage and is refused.
     int32_t bypass = 0;
-    const int end = chunk.Get(&bypass, pos);
+    const int end = pos == chunk.Size() ? pos : chunk.Get(&bypass, pos);
     if (entry >= 0) {
       vst::int64 ignored = 0;
       state->seek(entry + (end < 0 ? pos : end), vst::IBStream::kIBSeekSet, &ignored);

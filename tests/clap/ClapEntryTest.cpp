@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/clap/ClapTestSupport.h"
 
@@ -139,6 +141,28 @@ TEST(ClapEntry, AFailingConstructorGivesNullAndNoException) {
   EXPECT_NE(host::ClapInstance::create(module->factory(), kTestPlugId), nullptr);
   module->deinit();
   EXPECT_EQ(module->factory()->get_plugin_descriptor(module->factory(), 0), nullptr);
+}
+
+// The factory may be called from any host thread; the module builds one instance at a time.
+TEST(ClapEntry, InstancesCreatedFromManyThreadsAreConstructedOneAtATime) {
+  auto module = loadTestModule();
+  ASSERT_NE(module, nullptr);
+  ASSERT_TRUE(module->init());
+  host::ClapHostOptions slow;
+  slow.name = "Slow Host";
+  constexpr int kThreads = 6, kEach = 3;
+  std::vector<std::unique_ptr<host::ClapInstance>> made(kThreads * kEach);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i)
+        made[static_cast<std::size_t>(t * kEach + i)] =
+            host::ClapInstance::create(module->factory(), kTestPlugId, slow);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const auto& inst : made) ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(readProbe(*made.front()).constructionOverlaps, 0u);
 }
 
 TEST(ClapEntry, UnbalancedDeinitIsHarmless) {

@@ -1,6 +1,8 @@
 // Audio ports and their three configurations; note ports; playing on each configuration.
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/clap/ClapTestSupport.h"
 
@@ -100,6 +102,33 @@ TEST_F(ClapAudioPorts, NotesPlayOnEveryConfigurationInBothSampleSizes) {
       }
     }
   }
+}
+
+// Output constant masks belong to the plug-in: whatever the host left in them, after process
+// no channel is marked constant (a host would otherwise read only each channel's first sample).
+TEST_F(ClapAudioPorts, OutputsAreNeverMarkedConstant) {
+  ASSERT_TRUE(selectConfig(1));
+  start(48000., 64);
+  std::vector<double> samples(4 * 64, 0.0);
+  double* channels[4] = {&samples[0], &samples[64], &samples[128], &samples[192]};
+  clap_audio_buffer outputs[2]{};
+  for (int port = 0; port < 2; ++port) {
+    outputs[port].data64 = &channels[2 * port];
+    outputs[port].channel_count = 2;
+    outputs[port].constant_mask = ~std::uint64_t{0};  // stale bits from the host's last use
+  }
+  host::ClapEventList events;
+  events.noteOn(0, 60, 1.0);
+  clap_process process{};
+  process.steady_time = -1;
+  process.frames_count = 64;
+  process.audio_outputs = outputs;
+  process.audio_outputs_count = 2;
+  process.in_events = events.list();
+  ASSERT_EQ(inst_->plugin()->process(inst_->plugin(), &process), CLAP_PROCESS_CONTINUE);
+  EXPECT_EQ(outputs[0].constant_mask, 0u);
+  EXPECT_EQ(outputs[1].constant_mask, 0u);
+  EXPECT_NEAR(samples[63], 0.5, 1e-6) << "Main was rendered";
 }
 
 TEST_F(ClapAudioPorts, OneNoteInputTakingMidiAndClapNotes) {

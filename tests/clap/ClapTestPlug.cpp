@@ -2,9 +2,12 @@
 #include "tests/clap/ClapTestPlug.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "abi/clap/Host.h"
 
@@ -42,13 +45,31 @@ constexpr int kSourceShift[] = {0, 8, 16, 24};
 
 const char* const kFeatures[] = {"instrument", "synthesizer", nullptr};
 
+// Module-wide: constructors running right now, and how often one started while another ran.
+std::atomic<int> gConstructing{0};
+std::atomic<std::uint32_t> gConstructionOverlaps{0};
+
+bool hostNamed(const iplug::InstanceInfo& info, const char* name) {
+  const auto* host = static_cast<const clap_host*>(info.host);
+  return host != nullptr && host->name != nullptr && std::strcmp(host->name, name) == 0;
+}
+
+// Counts this constructor as running for its lifetime; a "Slow Host" makes it linger, so
+// constructors that are not serialised would be caught overlapping.
+struct ConstructionWitness {
+  explicit ConstructionWitness(const iplug::InstanceInfo& info) {
+    if (gConstructing.fetch_add(1) > 0) gConstructionOverlaps.fetch_add(1);
+    if (hostNamed(info, "Slow Host")) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  }
+  ~ConstructionWitness() { gConstructing.fetch_sub(1); }
+};
+
 }  // namespace
 
 ClapTestPlug::ClapTestPlug(const iplug::InstanceInfo& info)
     : IPlugCLAP(info, testConfig()), mainThread_(std::this_thread::get_id()) {
-  const auto* host = static_cast<const clap_host*>(info.host);
-  if (host != nullptr && host->name != nullptr && std::strcmp(host->name, "Throwing Host") == 0)
-    throw std::runtime_error("construction refused");
+  const ConstructionWitness witness(info);
+  if (hostNamed(info, "Throwing Host")) throw std::runtime_error("construction refused");
   GetParam(kGain)->InitDouble("Gain", 50., 0., 100., 0.1, "%");
   GetParam(kVoices)->InitInt("Voices", 8, 1, 16);
   GetParam(kMode)->InitEnum("Mode", 0, 3, "", 0, "", {"Soft", "Hard", "Wild"});
@@ -111,7 +132,8 @@ bool ClapTestPlug::SerializeState(iplug::IByteChunk& chunk) const {
   if (!SerializeParams(chunk)) return false;
   const std::uint32_t probe[] = {idleTicks_.load(), idleOffMain_.load(), resets_.load(),
                                  midiCount_.load(), lastMidi_.load(),    hostChanges_.load(),
-                                 opens_.load(),     closes_.load(),      editorOpen_.load()};
+                                 opens_.load(),     closes_.load(),      editorOpen_.load(),
+                                 gConstructionOverlaps.load()};
   for (std::uint32_t v : probe) chunk.Put(&v);
   return true;
 }
@@ -122,7 +144,7 @@ int ClapTestPlug::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
   if (pos < 0 || magic != kMagic) return -1;
   const int end = UnserializeParams(chunk, pos);
   // The probe block is not state; skip it when present.
-  return end < 0 ? -1 : std::min(chunk.Size(), end + 9 * 4);
+  return end < 0 ? -1 : std::min(chunk.Size(), end + kProbeWords * 4);
 }
 
 void ClapTestPlug::GetBusName(iplug::ERoute direction, int busIdx, int nBuses,

@@ -16,7 +16,8 @@ enum TestParam { kGain = 0, kVoices, kMode, kCutoff, kTestParamCount };
 // "Bare" channels carry half of Main, "Wear" the difference; this mirrors how the real
 // instrument fills its three buses and makes every channel checkable.
 // State: a magic, the four parameter values, then a probe block that only saving writes
-// (counters the tests read back). A host named "Throwing Host" makes construction throw.
+// (counters the tests read back). A host named "Throwing Host" makes construction throw, one
+// named "Slow Host" makes it linger; the module counts constructors that overlapped.
 // Opening the editor runs a thread that behaves like the editor: one gesture on Gain
 // (to 25 %) and a resize request to 1200 x 825.
 class ClapTestPlug final : public iplug::IPlugCLAP {
@@ -36,6 +37,7 @@ class ClapTestPlug final : public iplug::IPlugCLAP {
   bool ConstrainEditorResize(int& width, int& height) const override;
 
   static constexpr std::uint32_t kMagic = 0x51545354;  // "QTST"
+  static constexpr int kProbeWords = 10;  // 32-bit counters after the parameters
 
  private:
   void editorEdits();

@@ -1,12 +1,15 @@
 // Quillimore.clap end to end, through our CLAP test host: the test build of the module
 // (QuillimoreTest.clap, told a temporary store folder and region by the environment) playing
 // on every port configuration, its state, and its meeting with the VST3 module in one process:
-// the same state chunk and one shared memory.
+// the same state chunk and one shared memory; and across processes: intervals played by a
+// second host process (CLAP or VST3) reach both modules here, and a user preset saved by one
+// instance reaches both modules through the shared preset file.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <boost/interprocess/mapped_region.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -18,10 +21,14 @@
 #include <vector>
 
 #include "mem/MachineRegion.h"
+#include "plugin/ParamId.h"
+#include "plugin/Quillimore.h"
 #include "tests/clap/RealtimeProbe.h"
 #include "tools/clap-host/ClapInstance.h"
 #include "tools/clap-host/ClapModuleFile.h"
+#include "abi/vst3/MidiMapping.h"
 #include "tools/host/vst3/HostApplication.h"
+#include "tools/host/vst3/RunLoop.h"
 #include "tools/host/vst3/Vst3Instance.h"
 #include "tools/host/vst3/Vst3Module.h"
 
@@ -172,6 +179,17 @@ class QuillimoreClapE2e : public ::testing::Test {
   std::string region;
 };
 
+// Creation compares the id before anything is built: no instance, so no memory was opened.
+TEST_F(QuillimoreClapE2e, AWrongPluginIdConstructsNothing) {
+  for (const char* id : {"com.vemoaudio.quillimor", "com.vemoaudio.quillimore2", ""})
+    EXPECT_EQ(host::ClapInstance::create(clapModule().factory(), id), nullptr) << id;
+  namespace bip = boost::interprocess;
+  EXPECT_THROW(bip::shared_memory_object(bip::open_only, region.c_str(), bip::read_only),
+               bip::interprocess_exception)
+      << "no instance opened the shared memory";
+  EXPECT_TRUE(std::filesystem::is_empty(store)) << "no instance touched the store folder";
+}
+
 TEST_F(QuillimoreClapE2e, PlaysOnEveryPortConfigurationInBothSampleSizes) {
   for (bool use64 : {true, false}) {
     for (clap_id config = 0; config < 3; ++config) {
@@ -259,6 +277,48 @@ TEST_F(QuillimoreClapE2e, Vst3StateRestoresInTheClapModuleWithTheSameSound) {
   EXPECT_LT(diff, 1e-9) << "the same state and memory play the same sound in both modules";
 }
 
+// The other way round: the CLAP module's state (the chunk alone, no bypass flag after it)
+// restores in the VST3 module, and both then play the same sound.
+TEST_F(QuillimoreClapE2e, ClapStateRestoresInTheVst3ModuleWithTheSameSound) {
+  std::vector<std::uint8_t> clapState;
+  std::vector<double> clapSound;
+  {
+    ClapPlayer c(0);
+    ASSERT_TRUE(c.inst);
+    host::ClapEventList values;
+    values.paramValue(0, kCutoff, 2345.0);  // Hz
+    values.paramValue(0, kBody, 6.0);
+    values.paramValue(0, kExciter, 2.0);
+    c.render(512, 512, &values);
+    auto bytes = c.inst->saveState();
+    ASSERT_TRUE(bytes.has_value());
+    clapState = *bytes;
+    host::ClapEventList note;
+    note.noteOn(0, 62, 0.8);
+    c.out[0].clear();
+    c.render(9600, 512, &note);
+    clapSound = c.out[0];
+  }
+  Vst3Player v(app);
+  ASSERT_TRUE(v.inst);
+  ASSERT_EQ(v.inst->setState(clapState), vst::kResultOk);
+  EXPECT_NEAR(v.inst->getParamNormalized(kBody), 0.6, 1e-9) << "Body 6 of 0..10";
+  std::vector<std::uint8_t> vst3State;
+  ASSERT_TRUE(v.inst->getState(vst3State));
+  ASSERT_EQ(vst3State.size(), clapState.size() + 4) << "the chunk and the VST3 bypass flag";
+  EXPECT_TRUE(std::equal(clapState.begin(), clapState.end(), vst3State.begin()))
+      << "the same chunk comes back";
+  v.render(512);
+  v.inst->events().noteOn(0, 0, 62, 0.8f);
+  v.out.clear();
+  v.render(9600);
+  ASSERT_EQ(v.out.size(), clapSound.size());
+  double diff = 0.0;
+  for (std::size_t i = 0; i < clapSound.size(); ++i)
+    diff = std::max(diff, std::fabs(v.out[i] - clapSound[i]));
+  EXPECT_LT(diff, 1e-9) << "the same state and memory play the same sound in both modules";
+}
+
 TEST_F(QuillimoreClapE2e, Vst3AndClapInstancesShareOneMemory) {
   const std::vector<double> vst3Before = vst3Probe();
   const std::vector<double> clapBefore = clapProbe();
@@ -296,6 +356,144 @@ TEST_F(QuillimoreClapE2e, Vst3AndClapInstancesShareOneMemory) {
   });
 }
 
+// The memory outlives every process through the per-user memory file: what a CLAP instance
+// engraved and wrote on its way out is what a VST3 instance plays after the region is gone
+// (every host closed), when it seeds a new region from that file.
+TEST_F(QuillimoreClapE2e, TheMemoryFileWrittenByTheClapModuleSeedsTheVst3Module) {
+  const std::vector<double> fresh = vst3Probe();
+  {
+    ClapPlayer c(0);
+    ASSERT_TRUE(c.inst);
+    for (int pitch : {60, 67, 64}) {
+      host::ClapEventList note;
+      note.noteOn(0, pitch, 0.9);
+      c.render(24000, 512, &note);
+    }
+    for (int i = 0; i < 3; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      c.inst->fireTimers();
+    }
+  }
+  ASSERT_FALSE(std::filesystem::is_empty(store)) << "the CLAP instance wrote the memory file";
+  const std::vector<double> engraved = vst3Probe();
+  ASSERT_NE(engraved, fresh);
+  boost::interprocess::shared_memory_object::remove(region.c_str());
+  const std::vector<double> reopened = vst3Probe();
+  ASSERT_EQ(reopened.size(), engraved.size());
+  double fromEngraved = 0.0, fromFresh = 0.0;
+  for (std::size_t i = 0; i < reopened.size(); ++i) {
+    fromEngraved = std::max(fromEngraved, std::fabs(reopened[i] - engraved[i]));
+    fromFresh = std::max(fromFresh, std::fabs(reopened[i] - fresh[i]));
+  }
+  // The memory fades with wall-clock time (days), so a few milliseconds change it only a little.
+  EXPECT_LT(fromEngraved, 1e-3 * fromFresh) << "the new region holds what the CLAP module wrote";
+}
+
+// Across processes: a peer host process plays intervals through one module while this process
+// holds nothing open; afterwards both modules here play with the engraved memory.
+TEST_F(QuillimoreClapE2e, IntervalsPlayedInAnotherProcessReachBothModules) {
+  struct Peer {
+    const char* what;
+    std::string command;
+  };
+  const std::string peerCommand = std::string(QUILLIMORE_CLAP_E2E_PEER);
+  const Peer peers[] = {
+      {"a CLAP peer",
+       peerCommand + " clap '" + QUILLIMORE_CLAP_TEST_MODULE + "' " + kQuillimoreId},
+      {"a VST3 peer", peerCommand + " vst3 '" + QUILLIMORE_VST3_TEST_BUNDLE + "'"},
+  };
+  for (const Peer& peer : peers) {
+    const std::vector<double> vst3Before = vst3Probe();
+    const std::vector<double> clapBefore = clapProbe();
+    std::uint64_t revisionBefore = 0;
+    withRegion([&](const mem::MachineRegion& r) { revisionBefore = r.revision; });
+    // The peer inherits this test's store folder and region through the environment.
+    ASSERT_EQ(std::system(peer.command.c_str()), 0) << peer.what;
+    withRegion([&](const mem::MachineRegion& r) {
+      EXPECT_GT(r.revision, revisionBefore) << peer.what << " engraved the shared memory";
+      for (const auto& s : r.slots) EXPECT_EQ(s.inUse, 0u) << peer.what << " freed its slot";
+    });
+    EXPECT_NE(vst3Probe(), vst3Before) << "the VST3 module hears what " << peer.what << " played";
+    EXPECT_NE(clapProbe(), clapBefore) << "the CLAP module hears what " << peer.what << " played";
+  }
+}
+
+// The user presets live in one file of the store folder, announced through the region: a preset
+// saved by any instance is offered by every instance of either module after its next idle tick.
+// Neither plug-in interface can save a preset (only the editor does), so the saving instance is
+// the plug-in class itself, driven directly on the same folder and region as the modules.
+TEST_F(QuillimoreClapE2e, AUserPresetSavedByOneInstanceReachesBothModules) {
+  ClapPlayer c(0);
+  Vst3Player v(app);
+  ASSERT_TRUE(c.inst);
+  ASSERT_TRUE(v.inst);
+  vst::ParamID programId = 0;
+  {
+    void* obj = nullptr;
+    ASSERT_EQ(v.inst->component()->queryInterface(vst::IMidiMapping::iid.bytes, &obj), vst::kResultOk);
+    auto* mapping = static_cast<vst::IMidiMapping*>(obj);
+    ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, vst::kCtrlProgramChange, programId),
+              vst::kResultTrue);
+    mapping->release();
+  }
+  // Program 85 is the first user preset, after the 85 factory rows.
+  const auto selectFirstUserPreset = [&] {
+    host::ClapEventList change;
+    change.midi(0, 0xC0, 85, 0);
+    c.render(512, 512, &change);
+    v.inst->parameterChanges().add(programId, 0, 85.0 / 127.0);
+    v.render(512);
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    c.inst->fireTimers();
+    app.runLoop().fireTimers();
+  };
+  const double clapCutoff = *c.inst->paramValue(kCutoff);
+  const double vst3Body = v.inst->getParamNormalized(kBody);
+  selectFirstUserPreset();
+  EXPECT_EQ(*c.inst->paramValue(kCutoff), clapCutoff) << "no user preset yet";
+  EXPECT_EQ(v.inst->getParamNormalized(kBody), vst3Body) << "no user preset yet";
+
+  {
+    class Saver final : public Quillimore {
+     public:
+      Saver(const std::string& store, const std::string& region)
+          : Quillimore(iplug::InstanceInfo{}, store, region) {}
+      void set(int idx, double value) {
+        GetParam(idx)->Set(value);
+        OnParamChange(idx, iplug::kHost, 0);
+      }
+    } saver(store.string(), region);
+    saver.OnIdle();
+    saver.set(kCutoff, 1234.0);
+    saver.set(kBody, 7.0);
+    ASSERT_TRUE(saver.savePreset("shared between modules"));
+  }
+  selectFirstUserPreset();
+  EXPECT_EQ(*c.inst->paramValue(kCutoff), 1234.0) << "the CLAP instance recalled the saved preset";
+  EXPECT_EQ(*c.inst->paramValue(kBody), 7.0);
+  EXPECT_NEAR(v.inst->getParamNormalized(kBody), 0.7, 1e-9)
+      << "the VST3 instance recalled the saved preset (Body 7 of 0..10)";
+}
+
+// No host track name reaches a CLAP instance: it is labelled by the product name.
+TEST_F(QuillimoreClapE2e, AClapInstanceIsLabelledByTheProductName) {
+  ClapPlayer c(0);
+  ASSERT_TRUE(c.inst);
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  c.inst->fireTimers();
+  int labelled = 0;
+  withRegion([&](const mem::MachineRegion& r) {
+    for (const auto& s : r.slots) {
+      mem::InstancePayload payload{};
+      if (s.inUse == 1 && s.payload.load(payload)) {
+        EXPECT_STREQ(payload.name, "Quillimore");
+        ++labelled;
+      }
+    }
+  });
+  EXPECT_EQ(labelled, 1);
+}
+
 TEST_F(QuillimoreClapE2e, BlockSizesAndSampleRatesAcrossTheRange) {
   for (double rate : {8000., 44100., 768000.}) {
     for (std::uint32_t block : {1u, 16384u}) {
@@ -328,6 +526,8 @@ TEST_F(QuillimoreClapE2e, ProcessNeitherAllocatesNorLocks) {
       RealtimeProbe probe;
       p.inst->process(1024, round == 0 ? events : none);
       p.inst->process(333, none);
+      // reset is an audio-thread call too: it silences the instrument in place.
+      if (round == 1) p.inst->plugin()->reset(p.inst->plugin());
       EXPECT_EQ(probe.allocations(), 0u) << round;
       EXPECT_EQ(probe.locks(), 0u) << round;
     }

@@ -6,6 +6,8 @@
 #include "platform/ProcessIdentity.h"
 #include "tests/support/PluginFixture.h"
 
+#include <boost/interprocess/mapped_region.hpp>
+
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -215,6 +217,61 @@ TEST_F(IdleTick, DestructionFreesTheSlotAndWritesTheChangedMemory) {
     EXPECT_TRUE(std::filesystem::exists(folder / "memory.bin"));
     TestPlug& q = makePlug();
     EXPECT_EQ(q.machine.slot(), slot) << "the freed slot is claimed again";
+}
+
+
+TEST_F(IdleTick, AMemoryUntouchedForMoreThanAnHourIsForgottenUpToNow) {
+    TestPlug& p = makePlug();
+    p.OnIdle();
+    struct Case { uint64_t age; bool moved; };
+    for (const Case c : {Case{3601, true}, Case{3600, false}, Case{7200, true}}) {
+        // The tick reads the clock itself: a case that straddles a second is run again.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
+            ASSERT_TRUE(p.machine.withMachine(now - c.age, [](mem::MemoryState& s) { s.trace[2] = 8.0; }));
+            p.OnIdle();
+            if (static_cast<uint64_t>(std::time(nullptr)) != now) continue;
+            const mem::MemoryState s = shared(p);
+            EXPECT_EQ(s.updatedAt, c.moved ? now : now - c.age) << c.age;
+            if (c.moved) {
+                EXPECT_LT(s.trace[2], 8.0) << "forgotten for the hour it sat";
+            } else {
+                EXPECT_EQ(s.trace[2], 8.0);
+            }
+            break;
+        }
+    }
+}
+
+TEST_F(IdleTick, AProgramChangeIsRecalledWhileTheMemoryIsClosed) {
+    {
+        // Someone else's object squats the region name, so the instance cannot open the memory.
+        namespace bip = boost::interprocess;
+        bip::shared_memory_object shm(bip::create_only, region.c_str(), bip::read_write);
+        shm.truncate(4096);
+        bip::mapped_region view(shm, bip::read_write);
+        *static_cast<uint32_t*>(view.get_address()) = 0x12345678u;
+    }
+    TestPlug& p = makePlug();
+    ASSERT_FALSE(p.machine.isOpen());
+    p.midi(0xC3, 5, 0);
+    p.OnIdle();
+    EXPECT_EQ(p.uiPresetName(), kFactoryPresets[5].name);
+    EXPECT_EQ(p.programRecallCount.load(), 1);
+    EXPECT_EQ(p.lastProgram.load(), 5);
+}
+
+TEST_F(IdleTick, ABodyChangeReachesTheNextEngravingAndThePayloadInOneTick) {
+    TestPlug& p = makePlug();
+    p.OnIdle();
+    const std::vector<double> stringClasses = p.bodyPitchClasses;
+    p.setParam(kBody, 2.0);  // "Bell"
+    p.OnIdle();
+    EXPECT_EQ(p.lastBody, 2);
+    EXPECT_NE(p.bodyPitchClasses, stringClasses);
+    mem::InstancePayload payload{};
+    ASSERT_TRUE(p.machine.region()->slots[p.machine.slot()].payload.load(payload));
+    EXPECT_EQ(payload.body, 2);
 }
 
 }  // namespace

@@ -2,10 +2,17 @@
 // loading and deleting memory files, backups and the sorted file list.
 #include "mem/Biography.h"
 #include "mem/MemoryFile.h"
+#include "mem/SharedAccess.h"
+#include "platform/ProcessIdentity.h"
 #include "tests/support/PluginFixture.h"
 
+#include <boost/interprocess/mapped_region.hpp>
+
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <set>
 
 namespace quillimore::test {
 namespace {
@@ -102,6 +109,275 @@ TEST_F(MemoryRequests, BackupsOfOneMinuteAreNumbered) {
         numbered |= e.path().filename().string().find(" (3).bin") != std::string::npos;
     }
     EXPECT_TRUE(numbered);
+}
+
+
+// The local time zone pinned for one test, so backup names do not depend on the machine.
+class PinnedTimeZone {
+public:
+    explicit PinnedTimeZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) saved = old, hadOne = true;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~PinnedTimeZone() {
+        if (hadOne) setenv("TZ", saved.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string saved;
+    bool hadOne = false;
+};
+
+std::set<std::string> filesIn(const std::filesystem::path& dir) {
+    std::set<std::string> names;
+    if (!std::filesystem::exists(dir)) return names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+std::string savedName(const std::filesystem::path& file) {
+    memfmt::MemoryFileHeader header{};
+    mem::MemoryFileBodyV1 body{};
+    memfmt::MemoryCartV1 cart{};
+    memfmt::MemoryNameV3 name{};
+    if (!mem::loadMemoryFile(file.string(), header, body, cart, &name, nullptr)) return "<unreadable>";
+    return name.name;
+}
+
+// Sets the live memory through the write rule, as another instance would.
+template <class Change>
+void setLive(TestPlug& p, Change&& change) {
+    ASSERT_TRUE(p.machine.withMachine(static_cast<uint64_t>(std::time(nullptr)), change));
+}
+
+constexpr uint64_t kMarch1st0905 = 1772355930;  // 2026-03-01 09:05:30 UTC
+
+TEST_F(MemoryRequests, BackupsAreNamedByTheLocalMinuteAndTheHundredthOverwritesTheNinetyNinth) {
+    PinnedTimeZone utc("UTC");
+    TestPlug& p = makePlug();
+    const std::filesystem::path dir = folder / "memories";
+    p.backupLiveMemory(kMarch1st0905);
+    EXPECT_EQ(filesIn(dir), std::set<std::string>{"Backup 2026-03-01 09h05.bin"});
+    for (int i = 2; i <= 99; ++i) p.backupLiveMemory(kMarch1st0905);
+    EXPECT_EQ(filesIn(dir).size(), 99u);
+    EXPECT_TRUE(filesIn(dir).count("Backup 2026-03-01 09h05 (2).bin"));
+    EXPECT_TRUE(filesIn(dir).count("Backup 2026-03-01 09h05 (99).bin"));
+    setLive(p, [](mem::MemoryState& s) { std::snprintf(s.name.name, sizeof s.name.name, "%s", "latest"); });
+    p.backupLiveMemory(kMarch1st0905);
+    EXPECT_EQ(filesIn(dir).size(), 99u) << "no hundredth file";
+    EXPECT_EQ(savedName(dir / "Backup 2026-03-01 09h05 (99).bin"), "latest");
+    {
+        PinnedTimeZone paris("CET-1");
+        p.backupLiveMemory(kMarch1st0905);
+    }
+    EXPECT_TRUE(filesIn(dir).count("Backup 2026-03-01 10h05.bin")) << "named by the local time";
+}
+
+TEST_F(MemoryRequests, OnlyAMemoryWithANameInkOrPlayedSecondsIsBackedUp) {
+    struct Case {
+        const char* what;
+        const char* name;
+        double yours0;
+        double trace0;
+        float cartWeight;
+        bool backedUp;
+    };
+    const Case cases[] = {
+        {"empty", "", 0.0, 0.0, 0.0f, false},
+        {"cart weights alone", "", 0.0, 0.0, 3.0f, false},
+        {"ink at the threshold", "", 0.0, 1e-12, 0.0f, false},
+        {"ink above the threshold", "", 0.0, 2e-12, 0.0f, true},
+        {"a name without ink", "named", 0.0, 0.0, 0.0f, true},
+        {"played seconds", "", 5.0, 0.0, 0.0f, true},
+    };
+    TestPlug& p = makePlug();
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder / "memories");
+        setLive(p, [&](mem::MemoryState& s) {
+            std::fill(std::begin(s.trace), std::end(s.trace), 0.0);
+            s.trace[3] = c.trace0;
+            s.cart = memfmt::MemoryCartV1{};
+            s.cart.weight[7] = c.cartWeight;
+            s.name = memfmt::MemoryNameV3{};
+            std::snprintf(s.name.name, sizeof s.name.name, "%s", c.name);
+            s.yours = memfmt::MemoryYours{};
+            s.yours.yours[0] = c.yours0;
+        });
+        p.backupLiveMemory(static_cast<uint64_t>(std::time(nullptr)));
+        EXPECT_EQ(backups(folder / "memories"), c.backedUp ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(MemoryRequests, LoadingNamesTheMemoryByTheRequestZeroesItsCountersAndKeepsTheSpeed) {
+    TestPlug& p = makePlug();
+    setLive(p, [](mem::MemoryState& s) {
+        s.trace[5] = 4.0;
+        s.yours.yours[0] = 11.0;
+        s.yours.yours[1] = 22.0;
+        s.forgetDays = 30.0;
+    });
+    post(p, MemoryRequest::kSaveLive, 0, "kept");
+    p.OnIdle();
+    setLive(p, [](mem::MemoryState& s) {
+        s.trace[5] = 0.0;
+        s.rate = 10.0;
+        s.forgetDays = 3.0;
+    });
+    post(p, MemoryRequest::kLoadFile, 0, "kept");
+    p.OnIdle();
+    const mem::MemoryState s = live(p);
+    EXPECT_STREQ(s.name.name, "kept");
+    EXPECT_DOUBLE_EQ(s.trace[5], 4.0);
+    EXPECT_EQ(s.forgetDays, 30.0) << "the file's own settings";
+    EXPECT_EQ(s.rate, 10.0) << "the live speed stays";
+    EXPECT_EQ(s.yours.yours[0], 0.0);
+    EXPECT_EQ(s.yours.yours[1], 0.0);
+}
+
+TEST_F(MemoryRequests, TheSavedFileKeepsTheLiveCounterAndZeroPlayedSeconds) {
+    TestPlug& p = makePlug();
+    setLive(p, [](mem::MemoryState& s) {
+        s.yours.yours[0] = 11.0;
+        s.yours.yours[1] = 22.0;
+    });
+    post(p, MemoryRequest::kSaveLive, 0, "snap");
+    p.OnIdle();
+    memfmt::MemoryFileHeader header{};
+    mem::MemoryFileBodyV1 body{};
+    memfmt::MemoryCartV1 cart{};
+    memfmt::MemoryNameV3 name{};
+    memfmt::MemoryYours yours{};
+    ASSERT_TRUE(mem::loadMemoryFile((folder / "memories" / "snap.bin").string(), header, body, cart, &name, &yours));
+    EXPECT_STREQ(name.name, "snap");
+    EXPECT_EQ(yours.yours[0], 11.0);
+    EXPECT_EQ(yours.yours[1], 0.0);
+    EXPECT_EQ(live(p).yours.yours[1], 0.0);
+    EXPECT_EQ(live(p).yours.yours[0], 11.0);
+}
+
+TEST_F(MemoryRequests, UnknownKindsAndIndexesOutsideTheShippedRowsOnlyRebuildTheList) {
+    TestPlug& p = makePlug();
+    p.OnIdle();
+    const uint64_t revision = p.machine.revision();
+    struct Case { int32_t kind; int32_t index; };
+    for (const Case c : {Case{7, 0}, Case{-1, 0}, Case{MemoryRequest::kInstallShipped, -1},
+                         Case{MemoryRequest::kInstallShipped, 9}}) {
+        std::filesystem::create_directories(folder / "memories");
+        std::ofstream(folder / "memories" / ("appeared " + std::to_string(c.kind) + ".bin")) << "x";
+        post(p, c.kind, c.index, "x");
+        p.OnIdle();
+        EXPECT_EQ(p.machine.revision(), revision) << c.kind << " " << c.index;
+        EXPECT_EQ(p.memoryRequest.kind, MemoryRequest::kNone);
+        const std::vector<std::string> names = p.uiMemoryNames();
+        EXPECT_EQ(std::count(names.begin(), names.end(), "appeared " + std::to_string(c.kind)), 1)
+            << "served requests rebuild the list";
+    }
+    EXPECT_EQ(backups(folder / "memories"), 0);
+}
+
+TEST_F(MemoryRequests, NoNameLeavesTheMemoriesFolder) {
+    TestPlug& p = makePlug();
+    p.OnIdle();
+    std::ofstream(folder / "x.bin") << "outside";
+    // Beside the memories folder the store holds only memory.bin and what we put there.
+    const auto outside = [&] {
+        std::set<std::string> names = filesIn(folder);
+        names.erase("memories");
+        names.erase("memory.bin");
+        return names;
+    };
+    const std::string utf8 = "m\xC3\xA9moire \xE2\x99\xAA";
+    const std::string long200(200, 'n');
+    struct Case { std::string name; std::string file; };
+    const Case cases[] = {{"../x", "..-x.bin"}, {"/x", "-x.bin"}, {"a/b", "a-b.bin"},
+                          {long200, long200 + ".bin"}, {utf8, utf8 + ".bin"}};
+    for (const Case& c : cases) {
+        post(p, MemoryRequest::kSaveLive, 0, c.name);
+        p.OnIdle();
+        EXPECT_TRUE(std::filesystem::exists(folder / "memories" / c.file)) << c.name;
+    }
+    post(p, MemoryRequest::kSaveLive, 0, "");
+    p.OnIdle();
+    EXPECT_FALSE(std::filesystem::exists(folder / "memories" / ".bin")) << "an empty name saves nothing";
+    for (const char* name : {"../x", "../memory", "/x", ""}) {
+        post(p, MemoryRequest::kDeleteFile, 0, name);
+        p.OnIdle();
+    }
+    EXPECT_EQ(outside(), std::set<std::string>{"x.bin"}) << "nothing outside the memories folder was written or removed";
+    EXPECT_TRUE(std::filesystem::exists(folder / "memory.bin"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "memories" / "..-x.bin"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "memories" / "a-b.bin"));
+}
+
+std::atomic<uint64_t> gSteadyMs{5000000};
+uint64_t steadyMs() { return gSteadyMs.load(); }
+
+TEST_F(MemoryRequests, WithTheRegionLockHeldElsewhereInstallsAndLoadsAreDroppedAfterTheirBackup) {
+    TestPlug& p = makePlug();
+    p.OnIdle();
+    post(p, MemoryRequest::kSaveLive, 0, "before");
+    p.OnIdle();
+    ASSERT_STREQ(live(p).name.name, "before");
+    p.machine.setSteadyClockForTests(&steadyMs);
+    mem::MachineRegion& r = *p.machine.region();
+    mem::sharedStore(r.mutex, uint32_t{1});
+    mem::sharedStore(r.lockOwner, platform::processTag(getppid()));  // a live process holds it
+
+    struct Case { int32_t kind; const char* name; int newBackups; bool fileWritten; };
+    const Case cases[] = {
+        {MemoryRequest::kInstallShipped, "", 1, false},
+        {MemoryRequest::kLoadFile, "before", 1, false},
+        {MemoryRequest::kSaveLive, "held", 0, true},
+    };
+    for (const Case& c : cases) {
+        const int backupsBefore = backups(folder / "memories");
+        post(p, c.kind, c.kind == MemoryRequest::kInstallShipped ? 2 : 0, c.name);
+        p.OnIdle();
+        EXPECT_EQ(p.memoryRequest.kind, MemoryRequest::kNone) << "taken, not kept for later: " << c.kind;
+        EXPECT_STREQ(live(p).name.name, "before") << c.kind;
+        EXPECT_EQ(backups(folder / "memories") - backupsBefore, c.newBackups) << c.kind;
+        if (c.fileWritten) {
+            EXPECT_TRUE(std::filesystem::exists(folder / "memories" / "held.bin"));
+        }
+        gSteadyMs += 10000;  // past the back-off, so each request tries the lock itself
+    }
+
+    // Clearing on its own: backed up, not cleared, and not repeated.
+    const int backupsBefore = backups(folder / "memories");
+    const mem::MemoryState kept = live(p);
+    p.eraseRequested.store(true);
+    p.OnIdle();
+    EXPECT_EQ(backups(folder / "memories") - backupsBefore, 1);
+    EXPECT_EQ(std::memcmp(live(p).trace, kept.trace, sizeof kept.trace), 0);
+    EXPECT_FALSE(p.eraseRequested.load()) << "a clearing that missed the lock is dropped";
+
+    mem::sharedStore(r.lockOwner, uint64_t{0});
+    mem::sharedStore(r.mutex, uint32_t{0});
+    gSteadyMs += 10000;
+    p.OnIdle();
+    EXPECT_STREQ(live(p).name.name, "before") << "nothing was replayed";
+}
+
+TEST_F(MemoryRequests, ARequestPostedWhileTheMemoryIsClosedWaitsInPlace) {
+    {
+        // Someone else's object squats the region name, so the instance cannot open the memory.
+        namespace bip = boost::interprocess;
+        bip::shared_memory_object shm(bip::create_only, region.c_str(), bip::read_write);
+        shm.truncate(4096);
+        bip::mapped_region view(shm, bip::read_write);
+        *static_cast<uint32_t*>(view.get_address()) = 0x12345678u;
+    }
+    TestPlug& p = makePlug();
+    ASSERT_FALSE(p.machine.isOpen());
+    post(p, MemoryRequest::kSaveLive, 0, "later");
+    p.OnIdle();
+    p.OnIdle();
+    EXPECT_EQ(p.memoryRequest.kind, MemoryRequest::kSaveLive);
+    EXPECT_EQ(p.memoryRequest.name, "later");
+    EXPECT_TRUE(p.uiMemoryNames().empty());
 }
 
 }  // namespace

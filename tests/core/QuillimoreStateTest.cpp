@@ -2,6 +2,8 @@
 #include "plugin/ParamId.h"
 #include "tests/support/PluginFixture.h"
 
+#include <functional>
+
 namespace quillimore::test {
 namespace {
 
@@ -107,6 +109,72 @@ TEST_F(UndoAndAb, SwitchingKeepsWhatWasHeardAndIsOneUndoStep) {
     EXPECT_FALSE(p.abSlots.halves[0].valid);
     EXPECT_FALSE(p.abSlots.halves[1].valid);
     EXPECT_EQ(p.GetParam(kCutoff)->Value(), 700.0);
+}
+
+
+TEST_F(UndoAndAb, AHalfRestoredFromAProjectNeverMovesTheMachineSettings) {
+    TestPlug& a = makePlug();
+    a.setParam(kCutoff, 1000.0);
+    a.uiAbSwitch(1);  // A keeps the 1000 Hz sound
+    a.setParam(kCutoff, 3000.0);
+    iplug::IByteChunk chunk;
+    ASSERT_TRUE(a.SerializeState(chunk));
+
+    TestPlug& b = makePlug();
+    ASSERT_GT(b.UnserializeState(chunk, 0), 0);
+    b.setParam(kForget, 33.0, iplug::kReset);
+    b.OnIdle();
+    mem::MemoryState before = mem::defaultState();
+    ASSERT_TRUE(b.machine.readMemory(before));
+    b.memSettingsDirty.store(false);
+    b.uiAbSwitch(0);
+    EXPECT_EQ(b.GetParam(kCutoff)->Value(), 1000.0);
+    EXPECT_EQ(b.GetParam(kForget)->Value(), 33.0);
+    EXPECT_FALSE(b.memSettingsDirty.load());
+    b.OnIdle();
+    mem::MemoryState after = mem::defaultState();
+    ASSERT_TRUE(b.machine.readMemory(after));
+    EXPECT_EQ(after.forgetDays, before.forgetDays);
+    EXPECT_EQ(after.engravePct, before.engravePct);
+}
+
+using GenerationCounter = PluginFixture;
+
+// Every writer of the trace's inputs moves the generation by its step and leaves it even, and
+// only undo and a slot read from the machine mark the machine-wide settings.
+TEST_F(GenerationCounter, EveryWriterStepsByItsRuleAndLeavesItEven) {
+    TestPlug& p = makePlug();
+    p.OnIdle();
+    ASSERT_TRUE(p.savePreset("Mine"));
+    iplug::IByteChunk chunk;
+    ASSERT_TRUE(p.SerializeState(chunk));
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int step;
+        bool marksMachine;
+    };
+    const Case cases[] = {
+        {"factory recall", [&] { p.recallPreset(12, false); }, 2, false},
+        {"factory recall out of range", [&] { p.recallPreset(85, false); }, 0, false},
+        {"user recall", [&] { p.recallUserPreset("Mine", false); }, 2, false},
+        {"bypass on", [&] { p.uiSetHearBare(true); }, 2, false},
+        {"bypass off", [&] { p.uiSetHearBare(false); }, 2, false},
+        {"freeze", [&] { p.uiSealFromMachine(); }, 2, false},
+        {"restore", [&] { p.UnserializeState(chunk, 0); }, 6, false},
+        {"switch to an empty slot", [&] { p.uiAbSwitch(1); }, 0, false},
+        {"switch back to a kept slot", [&] { p.uiAbSwitch(0); }, 2, true},
+        {"undo", [&] { p.uiUndo(); }, 2, true},
+        {"redo", [&] { p.uiRedo(); }, 2, true},
+    };
+    for (const Case& c : cases) {
+        p.memSettingsDirty.store(false);
+        const int before = p.generation.load();
+        c.act();
+        EXPECT_EQ(p.generation.load() - before, c.step) << c.what;
+        EXPECT_EQ(p.generation.load() % 2, 0) << c.what;
+        EXPECT_EQ(p.memSettingsDirty.load(), c.marksMachine) << c.what;
+    }
 }
 
 }  // namespace

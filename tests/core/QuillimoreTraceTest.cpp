@@ -4,6 +4,8 @@
 #include "tests/support/PluginFixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <boost/interprocess/mapped_region.hpp>
 
@@ -125,6 +127,39 @@ TEST_F(TraceSync, WithTheMemoryClosedTheSealAloneShapesTheTrace) {
     p.midi(0x90, 62, 100);
     p.OnIdle();
     EXPECT_EQ(p.inkRing.size(), 1u);
+}
+
+
+// A restore rewrites the sealed copy on the main thread while the audio thread keeps building
+// its trace: no block may take a trace that mixes the old and the new copy.
+TEST_F(TraceSync, ASealRewrittenDuringBlocksIsNeverHalfRead) {
+    iplug::IByteChunk chunks[2];
+    for (int k = 0; k < 2; ++k) {
+        TestPlug& src = makePlug();
+        seal(src, 1.0 + k);
+        src.setParam(kSource, 100.0);  // the trace is the sealed copy alone
+        ASSERT_TRUE(src.SerializeState(chunks[k]));
+    }
+    TestPlug& p = makePlug();
+    p.setParam(kSource, 100.0);  // as in both chunks: every trace is a sealed copy (zero at first)
+    block(p);
+    std::atomic<bool> done{false};
+    std::thread restorer([&] {
+        for (int i = 0; i < 20000; ++i) p.UnserializeState(chunks[i % 2], 0);
+        done.store(true);
+    });
+    std::vector<double> mixed;
+    int blocks = 0;
+    while ((!done.load() || blocks < 100) && mixed.empty()) {
+        block(p);
+        ++blocks;
+        const std::vector<double> t = engineTrace(p);
+        if (!std::all_of(t.begin(), t.end(), [&](double v) { return v == t[0]; })) mixed = t;
+    }
+    restorer.join();
+    EXPECT_TRUE(mixed.empty()) << "a block took a half-written seal: " << ::testing::PrintToString(mixed);
+    block(p);
+    EXPECT_EQ(engineTrace(p), std::vector<double>(dsp::kModeCount, 2.0)) << "the last restore is taken";
 }
 
 }  // namespace

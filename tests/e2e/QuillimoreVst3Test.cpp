@@ -102,6 +102,38 @@ TEST_F(Playing, BareMatchesAnInstancePlayingWithoutMemory) {
     EXPECT_GT(mainVsBare, 10 * diff) << "Main is worn, Bare is not";
 }
 
+// Wear carries Main less the bare bank rendered at the main bank's gain; the Bare bus carries
+// the bare bank at its own gain, which differs from that by a little. So without memory Wear is
+// silent, and with it Main - Wear stays close to Bare.
+TEST_F(Playing, WearIsMainLessTheBareRenderAndSilentWithoutMemory) {
+    Player worn(app, 3, 48000, 512);
+    Player memoryFree(app, 3, 48000, 512);
+    ASSERT_TRUE(worn.ok() && memoryFree.ok());
+    memoryFree.inst->parameterChanges().add(kSourceId, 0, 1.0);  // Source 100 %, no seal: trace zero
+    for (Player* p : {&worn, &memoryFree}) {
+        p->render(512, 512);
+        p->inst->events().noteOn(0, 0, 50, 0.9f);
+        p->inst->events().noteOn(0, 0, 57, 0.7f);
+        p->render(9600, 512);
+    }
+    double peak = 0.0, wearPeak = 0.0, mismatch = 0.0, freeWear = 0.0, freeBare = 0.0;
+    for (size_t i = 0; i < worn.out[0].size(); ++i) {
+        for (int side = 0; side < 2; ++side) {
+            const double mainV = worn.out[side][i], bare = worn.out[2 + side][i], wear = worn.out[4 + side][i];
+            peak = std::max(peak, std::fabs(mainV));
+            wearPeak = std::max(wearPeak, std::fabs(wear));
+            mismatch = std::max(mismatch, std::fabs(mainV - wear - bare));
+            freeWear = std::max(freeWear, std::fabs(memoryFree.out[4 + side][i]));
+            freeBare = std::max(freeBare, std::fabs(memoryFree.out[side][i] - memoryFree.out[2 + side][i]));
+        }
+    }
+    EXPECT_GT(peak, 1e-4);
+    EXPECT_GT(wearPeak, 1e-3 * peak) << "the seeded memory wears the sound";
+    EXPECT_LT(mismatch, 1e-2 * peak);
+    EXPECT_LT(freeWear, 1e-9 * peak) << "nothing wears a memory-free sound";
+    EXPECT_LT(freeBare, 1e-2 * peak);
+}
+
 // A fresh instance playing one fixed note: its output depends only on the shared memory.
 std::vector<double> probe(qhost::HostApplication& app) {
     Player p(app, 1, 48000, 512);

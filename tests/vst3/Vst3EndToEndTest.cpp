@@ -475,6 +475,26 @@ TEST(Vst3State, RoundTripThroughAStreamPositionedMidway) {
   EXPECT_EQ(report(*b).params[0], 0.37);
 }
 
+// The CLAP build of a plug-in saves the chunk alone; that state restores here, not bypassed.
+TEST(Vst3State, AChunkWithoutTheBypassFlagRestoresUnbypassed) {
+  qhost::HostApplication app;
+  auto a = makeInstance(&app);
+  ASSERT_TRUE(a);
+  a->setParamNormalized(0, 0.37);
+  a->setParamNormalized(kBypass, 1.0);
+  std::vector<uint8_t> state;
+  ASSERT_TRUE(a->getState(state));
+  const std::vector<uint8_t> chunkOnly(state.begin(), state.end() - 4);
+  auto b = makeInstance(&app);
+  ASSERT_TRUE(b);
+  b->setParamNormalized(kBypass, 1.0);
+  vst::int64 after = 0;
+  ASSERT_EQ(b->setState(chunkOnly, 0, 0, &after), vst::kResultOk);
+  EXPECT_EQ(after, static_cast<vst::int64>(chunkOnly.size()));
+  EXPECT_NEAR(b->getParamNormalized(0), 0.37, 1e-12);
+  EXPECT_EQ(b->getParamNormalized(kBypass), 0.0);
+}
+
 TEST(Vst3State, DamagedStatesAreRefused) {
   qhost::HostApplication app;
   auto a = makeInstance(&app);
@@ -483,8 +503,8 @@ TEST(Vst3State, DamagedStatesAreRefused) {
   ASSERT_TRUE(a->getState(state));
   auto b = makeInstance(&app);
   ASSERT_TRUE(b);
-  std::vector<uint8_t> noTrailer(state.begin(), state.end() - 4);
-  EXPECT_EQ(b->setState(noTrailer), vst::kResultFalse);  // the bypass int32 is missing
+  std::vector<uint8_t> partialTrailer(state.begin(), state.end() - 2);
+  EXPECT_EQ(b->setState(partialTrailer), vst::kResultFalse);  // half a bypass int32
   std::vector<uint8_t> garbage(state.size(), 0x11);
   EXPECT_EQ(b->setState(garbage), vst::kResultFalse);
   EXPECT_EQ(b->setState({}), vst::kResultFalse);

@@ -1,0 +1,194 @@
+// Tests of the user preset library through the plug-in: save, rename and delete keep the preset
+// name in step, the combined index and the edited flag follow, and two instances in two
+// processes see each other's changes through the region's user-presets revision.
+#include "plugin/FactoryPreset.h"
+#include "plugin/ParamId.h"
+#include "plugin/UserPresetFile.h"
+#include "tests/support/PluginFixture.h"
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quillimore::test {
+namespace {
+
+using UserPresetLibrary = PluginFixture;
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Calls `step` until it returns true, for at most five seconds.
+template <class Step>
+bool within5s(Step&& step) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        if (step()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+TEST_F(UserPresetLibrary, SaveRenameAndDeleteKeepThePresetNameAndIndexInStep) {
+    TestPlug& p = makePlug();
+    p.OnIdle();
+    EXPECT_EQ(p.uiPresetCount(), 85);
+    EXPECT_EQ(p.uiPresetAbsIndex(), 0) << "a new instance carries \"Init\"";
+
+    p.setParam(kCutoff, 900.0);
+    ASSERT_TRUE(p.savePreset("Mine"));
+    EXPECT_EQ(p.uiPresetName(), "Mine");
+    EXPECT_EQ(p.uiPresetAbsIndex(), 85);
+    EXPECT_FALSE(p.presetEdited());
+    ASSERT_TRUE(p.savePreset("Second"));
+    EXPECT_EQ(p.uiPresetAbsIndex(), 86) << "a new name is appended";
+    p.setParam(kCutoff, 1200.0);
+    ASSERT_TRUE(p.savePreset("Mine"));
+    EXPECT_EQ(p.uiPresetAbsIndex(), 85) << "an existing name is replaced in place";
+    EXPECT_EQ(p.uiUserPresetNames(), (std::vector<std::string>{"Mine", "Second"}));
+
+    ASSERT_TRUE(p.renamePresetByName("Mine", "Ours"));
+    EXPECT_EQ(p.uiPresetName(), "Ours") << "the current preset follows its rename";
+    const std::string before = fileText(folder / "presets.txt");
+    for (const char* refused : {"Init", "Second", "Ours", ""}) {
+        EXPECT_FALSE(p.renamePresetByName("Ours", refused)) << refused;
+    }
+    EXPECT_EQ(fileText(folder / "presets.txt"), before) << "a refused rename writes nothing";
+
+    ASSERT_TRUE(p.deletePresetByName("Ours"));
+    EXPECT_EQ(p.uiPresetName(), "");
+    EXPECT_EQ(p.uiPresetAbsIndex(), -1);
+    EXPECT_FALSE(p.presetEdited()) << "no preset, nothing edited";
+    EXPECT_EQ(p.uiUserPresetNames(), std::vector<std::string>{"Second"});
+    EXPECT_FALSE(p.deletePresetByName("Ours"));
+}
+
+TEST_F(UserPresetLibrary, NamesThatCannotComeBackFromTheFileAreRefused) {
+    TestPlug& p = makePlug();
+    ASSERT_TRUE(p.savePreset("Kept"));
+    const std::string before = fileText(folder / "presets.txt");
+    for (const char* name : {"two\nlines", "ends in CR\r", "Worn threshold"}) {
+        EXPECT_FALSE(p.savePreset(name)) << name;
+        EXPECT_FALSE(p.renamePresetByName("Kept", name)) << name;
+    }
+    EXPECT_EQ(fileText(folder / "presets.txt"), before);
+    EXPECT_EQ(p.uiPresetName(), "Kept");
+    EXPECT_TRUE(p.savePreset("init")) << "names compare byte for byte";
+    EXPECT_TRUE(p.savePreset("tab\tinside"));
+    p.OnIdle();
+    EXPECT_EQ(p.uiUserPresetNames(), (std::vector<std::string>{"Kept", "init", "tab\tinside"}));
+}
+
+TEST_F(UserPresetLibrary, AUserPresetWithAFactoryNameIsShadowedByTheFactoryRow) {
+    UserPreset odd;
+    odd.name = "Init";
+    odd.values[kCutoff] = 500.0;
+    odd.has[kCutoff] = true;
+    ASSERT_TRUE(writeUserPresetFile(presetsFilePath(folder.string()), {odd}));
+    TestPlug& p = makePlug();
+    p.OnIdle();
+    EXPECT_EQ(p.uiPresetCount(), 86);
+    p.recallUserPreset("Init", false);
+    EXPECT_EQ(p.GetParam(kCutoff)->Value(), 500.0);
+    EXPECT_EQ(p.uiPresetAbsIndex(), 0);
+    EXPECT_TRUE(p.presetEdited()) << "compared with the factory row, not the user preset";
+    const int gen = p.generation.load();
+    p.recallUserPreset("nobody", false);
+    EXPECT_EQ(p.generation.load(), gen);
+    EXPECT_EQ(p.uiPresetName(), "Init") << "an unknown name changes nothing";
+}
+
+TEST_F(UserPresetLibrary, TwoProcessesSeeEachOthersChangesThroughTheSharedRevision) {
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(go[1]);
+        int code = 0;
+        {
+            TestPlug b(folder.string(), region);
+            b.OnIdle();
+            char byte = 0;
+            if (::read(go[0], &byte, 1) != 1) code = 10;  // the parent has read its empty list
+            if (code == 0 && !b.savePreset("from child")) code = 11;
+            if (code == 0 && !within5s([&] {
+                    b.OnIdle();
+                    return contains(b.uiUserPresetNames(), "from parent");
+                })) {
+                code = 12;
+            }
+            if (code == 0 && b.uiPresetCount() != 87) code = 13;
+        }
+        ::_exit(code);
+    }
+    ::close(go[0]);
+    TestPlug& a = makePlug();
+    a.OnIdle();
+    EXPECT_TRUE(a.uiUserPresetNames().empty());
+    const uint64_t revision = a.machine.presetsRevision();
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ::close(go[1]);
+
+    // The list was loaded once; only the revision raised by the other process reloads it.
+    EXPECT_TRUE(within5s([&] {
+        a.OnIdle();
+        return contains(a.uiUserPresetNames(), "from child");
+    }));
+    EXPECT_GT(a.machine.presetsRevision(), revision);
+    EXPECT_TRUE(a.savePreset("from parent"));
+
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child did not see the parent's preset";
+    a.OnIdle();
+    EXPECT_EQ(a.uiUserPresetNames(), (std::vector<std::string>{"from child", "from parent"}));
+}
+
+TEST_F(UserPresetLibrary, AFileChangedWithoutARevisionIsNotReloaded) {
+    TestPlug& a = makePlug();
+    a.OnIdle();
+    UserPreset sneaked;
+    sneaked.name = "by hand";
+    sneaked.values[0] = 1.0;
+    sneaked.has[0] = true;
+    ASSERT_TRUE(writeUserPresetFile(presetsFilePath(folder.string()), {sneaked}));
+    a.OnIdle();
+    EXPECT_TRUE(a.uiUserPresetNames().empty()) << "the tick reloads only on a new revision";
+    a.machine.raisePresetsRevision();
+    a.OnIdle();
+    EXPECT_EQ(a.uiUserPresetNames(), std::vector<std::string>{"by hand"});
+}
+
+
+// A folder nothing can be written to, for root too (permissions do not bind root, the proc
+// file system does): every library change gives a clean false and the instance goes on.
+TEST_F(UserPresetLibrary, AStoreFolderThatCannotBeWrittenGivesACleanFalse) {
+    plugs.push_back(std::make_unique<TestPlug>("/proc/self/quillimore-read-only/VemoAudio/Quillimore", region));
+    TestPlug& p = *plugs.back();
+    p.OnIdle();
+    EXPECT_FALSE(p.savePreset("Mine"));
+    EXPECT_EQ(p.uiPresetName(), "Init") << "the name moves only when the file was written";
+    EXPECT_FALSE(p.renamePresetByName("Mine", "Ours"));
+    EXPECT_FALSE(p.deletePresetByName("Mine"));
+    p.OnIdle();
+    EXPECT_TRUE(p.uiUserPresetNames().empty());
+    p.recallPreset(3, false);
+    EXPECT_EQ(p.uiPresetName(), kFactoryPresets[3].name);
+}
+
+}  // namespace
+}  // namespace quillimore::test
