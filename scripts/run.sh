@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds Release and renders a short demo phrase to demo.wav.
+# Sets up the machine, builds Release, installs both plug-in modules for this user (~/.vst3 and
+# ~/.clap) and renders the demo phrase through the installed VST3 module to demo.wav.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$(nproc)"
-./build/release/tools/render/quillimore-render --out demo.wav --seconds 8
+bash scripts/install-modules.sh build/release
+
+# The render loads the module as a host does, so it plays with this machine's memory and
+# engraves it like any instance of the instrument. Through the CLAP module instead:
+#   ./build/release/tools/render/quillimore-render --module ~/.clap/Quillimore.clap --out demo.wav
+# Straight through the sound engine, without a module or the memory:
+#   ./build/release/tools/render/quillimore-render --out demo.wav
+# A MIDI file instead of the demo phrase: add --midi FILE.mid.
+./build/release/tools/render/quillimore-render --module "$HOME/.vst3/Quillimore.vst3" --out demo.wav
 echo "Rendered demo.wav"

@@ -1,15 +1,12 @@
-// quillimore-clap-host: loads a .clap module as a host does; lists its plug-in, or renders the demo
-// phrase or a Standard MIDI File through it into a WAV file.
+// quillimore-clap-host: loads a .clap module as a host does and lists its plug-ins; with
+// --instance also their parameters and port configurations. Rendering through a module is
+// quillimore-render --module.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "tools/clap-host/ClapInstance.h"
 #include "tools/clap-host/ClapModuleFile.h"
-#include "tools/clap-host/ClapRender.h"
-#include "tools/host/MidiTimeline.h"
-#include "tools/host/WavWriter.h"
 
 namespace {
 
@@ -19,8 +16,9 @@ using quillimore::host::ClapModuleFile;
 int usage() {
   std::fprintf(stderr,
                "usage: quillimore-clap-host scan <module.clap> [--instance]\n"
-               "       quillimore-clap-host render <module.clap> --out <file.wav> [--midi <file.mid>]\n"
-               "              [--seconds S] [--rate HZ] [--block N] [--buses 1..3] [--64]\n");
+               "  --instance  also make an instance of each plug-in to list its parameters and port\n"
+               "              configurations (an instance of Quillimore opens this machine's memory)\n"
+               "(to play a phrase or MIDI file through a module: quillimore-render --module <module.clap>)\n");
   return 2;
 }
 
@@ -75,8 +73,8 @@ int scan(ClapModuleFile& module, bool instance) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return usage();
-  const std::string command = argv[1];
+  if (argc < 3 || argc > 4 || std::strcmp(argv[1], "scan") != 0) return usage();
+  if (argc == 4 && std::strcmp(argv[3], "--instance") != 0) return usage();
   std::string error;
   auto module = ClapModuleFile::load(argv[2], &error);
   if (!module) {
@@ -87,42 +85,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the module's init failed\n");
     return 1;
   }
-  if (command == "scan") {
-    if (argc > 4 || (argc == 4 && std::strcmp(argv[3], "--instance") != 0)) return usage();
-    return scan(*module, argc == 4);
-  }
-  if (command != "render") return usage();
-  std::string out, midi;
-  quillimore::host::ClapRenderOptions options;
-  for (int i = 3; i < argc; ++i) {
-    const std::string key = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (key == "--64") options.use64 = true;
-    else if (key == "--out" && hasValue) out = argv[++i];
-    else if (key == "--midi" && hasValue) midi = argv[++i];
-    else if (key == "--seconds" && hasValue) options.seconds = std::atof(argv[++i]);
-    else if (key == "--rate" && hasValue) options.sampleRate = std::atof(argv[++i]);
-    else if (key == "--block" && hasValue) options.block = std::atoi(argv[++i]);
-    else if (key == "--buses" && hasValue) options.buses = std::atoi(argv[++i]);
-    else return usage();
-  }
-  if (out.empty() || !(options.seconds >= 0) || options.seconds > 3600 ||
-      !(options.sampleRate >= 8000) || options.sampleRate > 768000 || options.block < 1 ||
-      options.block > 65536 || options.buses < 1 || options.buses > 3)
-    return usage();
-  std::vector<qhost::TimedMidi> timeline = qhost::demoTimeline();
-  if (!midi.empty() && !qhost::readMidiFile(midi, timeline, error)) {
-    std::fprintf(stderr, "cannot read %s: %s\n", midi.c_str(), error.c_str());
-    return 1;
-  }
-  std::vector<float> audio;
-  if (!quillimore::host::renderClapTimeline(*module, timeline, options, audio, error)) {
-    std::fprintf(stderr, "render failed: %s\n", error.c_str());
-    return 1;
-  }
-  if (!qhost::writeWavFloat(out, audio, 2 * options.buses, static_cast<int>(options.sampleRate))) {
-    std::fprintf(stderr, "cannot write %s\n", out.c_str());
-    return 1;
-  }
-  return 0;
+  return scan(*module, argc == 4);
 }
