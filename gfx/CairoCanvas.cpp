@@ -23,6 +23,7 @@ CairoCanvas::CairoCanvas() {
 CairoCanvas::~CairoCanvas() {
   if (cr_) cairo_destroy(cr_);
   if (surface_) cairo_surface_destroy(surface_);
+  for (ScaledFont& sf : scaledFonts_) cairo_scaled_font_destroy(sf.font);
   for (auto& [face, cf] : faces_) cairo_font_face_destroy(cf);
   cairo_font_options_destroy(fontOptions_);
 }
@@ -31,6 +32,7 @@ void CairoCanvas::ensureSurface(int w, int h) {
   w = std::max(1, w);
   h = std::max(1, h);
   if (surface_ && w == width_ && h == height_) return;
+  prevValid_ = false;  // a new buffer holds no frame
   if (cr_) cairo_destroy(cr_);
   if (surface_) cairo_surface_destroy(surface_);
   surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -40,6 +42,7 @@ void CairoCanvas::ensureSurface(int w, int h) {
 }
 
 void CairoCanvas::beginFrame(float width, float height, float pixelRatio) {
+  if (pending_) flush();  // the last frame was never ended; it still reaches the buffer
   Canvas::beginFrame(width, height, pixelRatio);
   const float r = pixelRatio > 0 ? pixelRatio : 1;
   // The small epsilon keeps 960 × 1.0000001 from turning into 961 pixels.
@@ -49,6 +52,7 @@ void CairoCanvas::beginFrame(float width, float height, float pixelRatio) {
   if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {  // never expected; recover rather than stay blank
     cairo_destroy(cr_);
     cr_ = cairo_create(surface_);
+    prevValid_ = false;
   }
   cairo_reset_clip(cr_);
   cairo_identity_matrix(cr_);
@@ -60,20 +64,25 @@ void CairoCanvas::beginFrame(float width, float height, float pixelRatio) {
   // sizes. Glyphs keep their own grey anti-aliasing.
   cairo_set_tolerance(cr_, 0.25);
   cairo_set_antialias(cr_, CAIRO_ANTIALIAS_FAST);
+  frame_.reset(width_, height_);
+  pending_ = true;
 }
 
 void CairoCanvas::endFrame() {
+  if (pending_) flush();
   if (surface_) cairo_surface_flush(surface_);
 }
 
 void CairoCanvas::clear(Color c) {
   if (!cr_) return;
-  cairo_save(cr_);
-  cairo_reset_clip(cr_);
-  cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a);
-  cairo_paint(cr_);
-  cairo_restore(cr_);
+  if (!pending_) {  // outside a frame: straight to the buffer, which then holds no known frame
+    prevValid_ = false;
+    frame_.reset(width_, height_);
+    frame_.addClear(c);
+    drawOp(frame_, 0);
+    return;
+  }
+  frame_.addClear(c);
 }
 
 int CairoCanvas::stride() const { return surface_ ? cairo_image_surface_get_stride(surface_) : 0; }
@@ -125,11 +134,10 @@ bool CairoCanvas::usable(const DevicePath* path, const CanvasState& st, const Pa
   return true;
 }
 
-void CairoCanvas::replay(const DevicePath& path) {
+void CairoCanvas::replay(const DevicePath::Op* ops, size_t count, const float* p) {
   cairo_new_path(cr_);
-  const float* p = path.pts.data();
-  for (DevicePath::Op op : path.ops) {
-    switch (op) {
+  for (size_t i = 0; i < count; ++i) {
+    switch (ops[i]) {
       case DevicePath::Move: cairo_move_to(cr_, p[0], p[1]); p += 2; break;
       case DevicePath::Line: cairo_line_to(cr_, p[0], p[1]); p += 2; break;
       case DevicePath::Cubic: cairo_curve_to(cr_, p[0], p[1], p[2], p[3], p[4], p[5]); p += 6; break;
@@ -154,42 +162,160 @@ void CairoCanvas::setSource(const Paint& p) {
   cairo_pattern_destroy(pat);
 }
 
-void CairoCanvas::beginClip(const CanvasState& st) {
-  if (!st.scissored) return;
+void CairoCanvas::beginClip(const DrawOp& op) {
+  if (!op.scissored) return;
   cairo_save(cr_);
   cairo_new_path(cr_);
-  cairo_rectangle(cr_, st.scissor.x, st.scissor.y, st.scissor.w, st.scissor.h);
+  cairo_rectangle(cr_, op.scissor.x, op.scissor.y, op.scissor.w, op.scissor.h);
   cairo_clip(cr_);
 }
 
-void CairoCanvas::endClip(const CanvasState& st) {
-  if (st.scissored) cairo_restore(cr_);
+void CairoCanvas::endClip(const DrawOp& op) {
+  if (op.scissored) cairo_restore(cr_);
 }
 
 void CairoCanvas::renderFill(const DevicePath& path, const CanvasState& st) {
   if (!usable(&path, st, st.fill)) return;
-  beginClip(st);
-  replay(path);
-  setSource(st.fill);
-  cairo_fill(cr_);
-  endClip(st);
+  frame_.addFill(path, st);
 }
 
 void CairoCanvas::renderStroke(const DevicePath& path, const CanvasState& st) {
   if (!usable(&path, st, st.stroke) || !finite(st.strokeWidth * st.xform.averageScale())) return;
-  beginClip(st);
-  replay(path);
-  setSource(st.stroke);
-  cairo_set_line_width(cr_, std::clamp(st.strokeWidth * st.xform.averageScale(), 0.0f, 200.0f));
-  cairo_set_line_cap(cr_, st.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
-                          : st.cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
-                                                      : CAIRO_LINE_CAP_BUTT);
-  cairo_set_line_join(cr_, st.join == LineJoin::Round    ? CAIRO_LINE_JOIN_ROUND
-                           : st.join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                        : CAIRO_LINE_JOIN_MITER);
-  cairo_set_miter_limit(cr_, 10);
-  cairo_stroke(cr_);
-  endClip(st);
+  frame_.addStroke(path, st, std::clamp(st.strokeWidth * st.xform.averageScale(), 0.0f, 200.0f));
+}
+
+void CairoCanvas::renderText(const GlyphRun& run, const CanvasState& st, float, float, std::string_view) {
+  if (run.glyphs.empty() || !usable(nullptr, st, st.fill) || !finite(run.emDevice)) return;
+  for (float v : run.xy)
+    if (!finite(v)) return;
+  frame_.addText(run, st);
+}
+
+void CairoCanvas::drawOp(const DrawList& list, size_t i) {
+  const DrawOp& op = list.ops()[i];
+  switch (op.kind) {
+    case DrawOp::Kind::Clear:
+      cairo_save(cr_);
+      cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+      setSource(op.paint);
+      cairo_paint(cr_);
+      cairo_restore(cr_);
+      return;
+    case DrawOp::Kind::Fill:
+      if (list.visibleParts(i, parts_)) {
+        // Later opaque rectangles hide some or all of this one: a flat colour is painted only
+        // where it shows (the same pixels, a fraction of the work); a gradient is left out only
+        // when it is hidden entirely, since pieces of it need not come out bit for bit the same.
+        if (parts_.empty()) return;
+        if (op.paint.kind == Paint::Kind::Solid) {
+          cairo_new_path(cr_);
+          for (const PixelBox& b : parts_) cairo_rectangle(cr_, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+          setSource(op.paint);
+          cairo_fill(cr_);
+          return;
+        }
+      }
+      beginClip(op);
+      replay(list.pathOps(op), op.pathCount, list.points(op));
+      setSource(op.paint);
+      cairo_fill(cr_);
+      endClip(op);
+      return;
+    case DrawOp::Kind::Stroke:
+      beginClip(op);
+      replay(list.pathOps(op), op.pathCount, list.points(op));
+      setSource(op.paint);
+      cairo_set_line_width(cr_, op.width);
+      cairo_set_line_cap(cr_, op.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                              : op.cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                          : CAIRO_LINE_CAP_BUTT);
+      cairo_set_line_join(cr_, op.join == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                               : op.join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                            : CAIRO_LINE_JOIN_MITER);
+      cairo_set_miter_limit(cr_, 10);
+      cairo_stroke(cr_);
+      endClip(op);
+      return;
+    case DrawOp::Kind::Text: {
+      beginClip(op);
+      cairo_new_path(cr_);
+      cairo_set_scaled_font(cr_, scaledFont(op.face, op.em));
+      setSource(op.paint);
+      const size_t n = op.pathCount;
+      glyphScratch_.resize(n * sizeof(cairo_glyph_t));
+      auto* glyphs = reinterpret_cast<cairo_glyph_t*>(glyphScratch_.data());
+      const uint32_t* index = list.glyphs(op);
+      const float* xy = list.points(op);
+      for (size_t g = 0; g < n; ++g) glyphs[g] = {index[g], xy[2 * g], xy[2 * g + 1]};
+      cairo_show_glyphs(cr_, glyphs, static_cast<int>(n));
+      endClip(op);
+      return;
+    }
+  }
+}
+
+namespace {
+// Past this many added or removed ops a partial repaint saves little and the search costs more.
+constexpr size_t kMaxEdits = 160;
+
+long long totalArea(const std::vector<PixelBox>& boxes) {
+  long long a = 0;
+  for (const PixelBox& b : boxes) a += b.area();
+  return a;
+}
+}  // namespace
+
+bool CairoCanvas::partialDamage() {
+  if (!prevValid_ || !frame_.startsOpaque() || !prev_.startsOpaque()) return false;
+  if (!frame_.damageSince(prev_, kMaxEdits, damage_)) return false;
+  if (damage_.empty()) return true;
+  // A gradient cut by the edge of the repainted area could come out a step different from one
+  // painted whole, so any gradient the damage touches is repainted whole.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const DrawOp& op : frame_.ops()) {
+      if (op.paint.kind == Paint::Kind::Solid || op.box.empty()) continue;
+      bool touched = false, inside = false;
+      for (const PixelBox& d : damage_) {
+        touched = touched || d.intersects(op.box);
+        inside = inside || d.contains(op.box);
+      }
+      if (touched && !inside) {
+        damage_.push_back(op.box);
+        grew = true;
+      }
+    }
+  }
+  // Mostly changed: one plain full repaint is cheaper than clipping every op.
+  return totalArea(damage_) * 2 < static_cast<long long>(width_) * height_;
+}
+
+void CairoCanvas::flush() {
+  pending_ = false;
+  if (!cr_ || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+    prevValid_ = false;
+    return;
+  }
+  const std::vector<DrawOp>& ops = frame_.ops();
+  if (partialDamage()) {
+    if (!damage_.empty()) {
+      cairo_save(cr_);
+      cairo_new_path(cr_);
+      for (const PixelBox& d : damage_) cairo_rectangle(cr_, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
+      cairo_clip(cr_);
+      for (size_t i = 0; i < ops.size(); ++i) {
+        bool touched = false;
+        for (const PixelBox& d : damage_) touched = touched || d.intersects(ops[i].box);
+        if (touched) drawOp(frame_, i);
+      }
+      cairo_restore(cr_);
+    }
+  } else {
+    for (size_t i = 0; i < ops.size(); ++i) drawOp(frame_, i);
+  }
+  prevValid_ = cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+  std::swap(frame_, prev_);
+  frame_.reset(width_, height_);
 }
 
 cairo_font_face_t* CairoCanvas::cairoFace(const FontFace* face) {
@@ -200,21 +326,20 @@ cairo_font_face_t* CairoCanvas::cairoFace(const FontFace* face) {
   return cf;
 }
 
-void CairoCanvas::renderText(const GlyphRun& run, const CanvasState& st, float, float, std::string_view) {
-  if (run.glyphs.empty() || !usable(nullptr, st, st.fill) || !finite(run.emDevice)) return;
-  for (float v : run.xy)
-    if (!finite(v)) return;
-  beginClip(st);
-  cairo_new_path(cr_);
-  cairo_set_font_face(cr_, cairoFace(run.face));
-  cairo_set_font_size(cr_, run.emDevice);
-  setSource(st.fill);
-  const size_t n = run.glyphs.size();
-  glyphScratch_.resize(n * sizeof(cairo_glyph_t));
-  auto* glyphs = reinterpret_cast<cairo_glyph_t*>(glyphScratch_.data());
-  for (size_t i = 0; i < n; ++i) glyphs[i] = {run.glyphs[i], run.xy[2 * i], run.xy[2 * i + 1]};
-  cairo_show_glyphs(cr_, glyphs, static_cast<int>(n));
-  endClip(st);
+cairo_scaled_font_t* CairoCanvas::scaledFont(const FontFace* face, float em) {
+  for (const ScaledFont& sf : scaledFonts_)
+    if (sf.face == face && sf.em == em) return sf.font;
+  // Few sizes are in use; a full list means sizes keep changing, so it starts over.
+  if (scaledFonts_.size() >= 64) {
+    for (ScaledFont& sf : scaledFonts_) cairo_scaled_font_destroy(sf.font);
+    scaledFonts_.clear();
+  }
+  cairo_matrix_t size, device;
+  cairo_matrix_init_scale(&size, em, em);
+  cairo_matrix_init_identity(&device);  // paths and glyphs reach Cairo in device pixels
+  cairo_scaled_font_t* font = cairo_scaled_font_create(cairoFace(face), &size, &device, fontOptions_);
+  scaledFonts_.push_back({face, em, font});
+  return font;
 }
 
 }  // namespace quillimore::gfx
