@@ -24,6 +24,7 @@ CairoCanvas::~CairoCanvas() {
   if (cr_) cairo_destroy(cr_);
   if (surface_) cairo_surface_destroy(surface_);
   for (ScaledFont& sf : scaledFonts_) cairo_scaled_font_destroy(sf.font);
+  for (GradientImage& g : gradients_) cairo_surface_destroy(g.image);
   for (auto& [face, cf] : faces_) cairo_font_face_destroy(cf);
   cairo_font_options_destroy(fontOptions_);
 }
@@ -217,7 +218,7 @@ void CairoCanvas::drawOp(const DrawList& list, size_t i) {
       }
       beginClip(op);
       replay(list.pathOps(op), op.pathCount, list.points(op));
-      setSource(op.paint);
+      if (!setSharedSource(op.paint)) setSource(op.paint);
       cairo_fill(cr_);
       endClip(op);
       return;
@@ -265,6 +266,62 @@ long long totalArea(const std::vector<PixelBox>& boxes) {
 }
 }  // namespace
 
+void CairoCanvas::findSharedGradients() {
+  for (GradientImage& g : gradients_) g.shared = false;
+  const std::vector<DrawOp>& ops = frame_.ops();
+  for (size_t i = 0; i < ops.size(); ++i) {
+    const Paint& p = ops[i].paint;
+    if (ops[i].kind != DrawOp::Kind::Fill || p.kind != Paint::Kind::Radial) continue;
+    auto known = std::find_if(gradients_.begin(), gradients_.end(), [&](const GradientImage& g) { return g.paint == p; });
+    if (known != gradients_.end()) {
+      known->shared = true;
+      continue;
+    }
+    bool again = false;
+    for (size_t j = i + 1; j < ops.size() && !again; ++j)
+      again = ops[j].kind == DrawOp::Kind::Fill && ops[j].paint == p;
+    // The ramp is flat beyond the outer radius, so the image need reach only that far.
+    const float reach = std::max(p.r0, p.r1);
+    if (!again || !(reach < 2048)) continue;
+    GradientImage g;
+    g.paint = p;
+    g.x = static_cast<int>(std::floor(p.x0 - reach)) - 2;
+    g.y = static_cast<int>(std::floor(p.y0 - reach)) - 2;
+    const int w = static_cast<int>(std::ceil(p.x0 + reach)) + 2 - g.x;
+    const int h = static_cast<int>(std::ceil(p.y0 + reach)) + 2 - g.y;
+    g.image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* saved = cr_;
+    cr_ = cairo_create(g.image);
+    cairo_translate(cr_, -g.x, -g.y);
+    setSource(p);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr_);
+    cairo_destroy(cr_);
+    cr_ = saved;
+    cairo_surface_flush(g.image);
+    g.shared = true;
+    gradients_.push_back(g);
+  }
+  // Images no fill of this frame shares are let go, so the list stays as small as the panel.
+  for (GradientImage& g : gradients_)
+    if (!g.shared) cairo_surface_destroy(g.image);
+  std::erase_if(gradients_, [](const GradientImage& g) { return !g.shared; });
+}
+
+// The whole-pixel offset copies the image without resampling; beyond its edge the outermost
+// pixels, all in the flat part of the ramp, carry on.
+bool CairoCanvas::setSharedSource(const Paint& p) {
+  if (p.kind != Paint::Kind::Radial) return false;
+  for (const GradientImage& g : gradients_) {
+    if (!(g.paint == p)) continue;
+    cairo_set_source_surface(cr_, g.image, g.x, g.y);
+    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+    return true;
+  }
+  return false;
+}
+
 bool CairoCanvas::partialDamage() {
   if (!prevValid_ || !frame_.startsOpaque() || !prev_.startsOpaque()) return false;
   if (!frame_.damageSince(prev_, kMaxEdits, damage_)) return false;
@@ -297,6 +354,7 @@ void CairoCanvas::flush() {
     return;
   }
   const std::vector<DrawOp>& ops = frame_.ops();
+  findSharedGradients();
   if (partialDamage()) {
     if (!damage_.empty()) {
       cairo_save(cr_);

@@ -62,6 +62,10 @@ class CairoCanvas final : public Canvas {
   void endClip(const DrawOp& op);
   cairo_font_face_t* cairoFace(const FontFace* face);
   cairo_scaled_font_t* scaledFont(const FontFace* face, float em);
+  // Radial gradients that several fills of the frame share are painted once into an image kept
+  // across frames, and the fills copy from it: a radial ramp costs a square root per pixel.
+  void findSharedGradients();
+  bool setSharedSource(const Paint& p);
 
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
@@ -79,6 +83,13 @@ class CairoCanvas final : public Canvas {
   bool pending_ = false;     // frame_ not painted yet
   bool prevValid_ = false;   // the buffer holds exactly prev_
   std::vector<PixelBox> damage_, parts_;
+  struct GradientImage {
+    Paint paint;
+    int x = 0, y = 0;  // device position of the image's top left pixel
+    cairo_surface_t* image = nullptr;
+    bool shared = false;  // used by more than one fill of the frame being painted
+  };
+  std::vector<GradientImage> gradients_;
 };
 
 }  // namespace quillimore::gfx
