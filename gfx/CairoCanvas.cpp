@@ -259,6 +259,24 @@ namespace {
 // Past this many added or removed ops a partial repaint saves little and the search costs more.
 constexpr size_t kMaxEdits = 160;
 
+// Overlapping boxes become their common bounding box, until none overlap: fewer, disjoint boxes
+// make a clip Cairo handles quickly, and let a drawing fit inside one of them.
+void mergeOverlapping(std::vector<PixelBox>& boxes) {
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < boxes.size(); ++i)
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        if (!boxes[i].intersects(boxes[j])) continue;
+        const PixelBox& a = boxes[i];
+        const PixelBox& b = boxes[j];
+        boxes[i] = {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+        boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+        merged = true;
+        --j;
+      }
+  }
+}
+
 long long totalArea(const std::vector<PixelBox>& boxes) {
   long long a = 0;
   for (const PixelBox& b : boxes) a += b.area();
@@ -326,12 +344,14 @@ bool CairoCanvas::partialDamage() {
   if (!prevValid_ || !frame_.startsOpaque() || !prev_.startsOpaque()) return false;
   if (!frame_.damageSince(prev_, kMaxEdits, damage_)) return false;
   if (damage_.empty()) return true;
-  // A gradient cut by the edge of the repainted area could come out a step different from one
-  // painted whole, so any gradient the damage touches is repainted whole.
+  // Cairo takes other paths for a drawing cut by the clip than for one inside it, and their edge
+  // pixels can come out a step apart; so whatever the damage touches is repainted whole (opaque
+  // rectangles on whole pixels excepted: they are cut exactly).
   for (bool grew = true; grew;) {
+    mergeOverlapping(damage_);
     grew = false;
     for (const DrawOp& op : frame_.ops()) {
-      if (op.paint.kind == Paint::Kind::Solid || op.box.empty()) continue;
+      if (op.opaqueRect || op.box.empty() || (op.kind != DrawOp::Kind::Text && op.paint.kind == Paint::Kind::Solid)) continue;
       bool touched = false, inside = false;
       for (const PixelBox& d : damage_) {
         touched = touched || d.intersects(op.box);
@@ -342,6 +362,7 @@ bool CairoCanvas::partialDamage() {
         grew = true;
       }
     }
+    if (totalArea(damage_) * 2 >= static_cast<long long>(width_) * height_) return false;
   }
   // Mostly changed: one plain full repaint is cheaper than clipping every op.
   return totalArea(damage_) * 2 < static_cast<long long>(width_) * height_;
@@ -356,16 +377,16 @@ void CairoCanvas::flush() {
   const std::vector<DrawOp>& ops = frame_.ops();
   findSharedGradients();
   if (partialDamage()) {
-    if (!damage_.empty()) {
+    // One box at a time, each a clip of its own: a drawing inside the box then lies inside the
+    // clip as a whole, which Cairo's region clips (cut into bands) would not promise. The boxes
+    // are disjoint, so no pixel is painted twice.
+    for (const PixelBox& d : damage_) {
       cairo_save(cr_);
       cairo_new_path(cr_);
-      for (const PixelBox& d : damage_) cairo_rectangle(cr_, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
+      cairo_rectangle(cr_, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
       cairo_clip(cr_);
-      for (size_t i = 0; i < ops.size(); ++i) {
-        bool touched = false;
-        for (const PixelBox& d : damage_) touched = touched || d.intersects(ops[i].box);
-        if (touched) drawOp(frame_, i);
-      }
+      for (size_t i = 0; i < ops.size(); ++i)
+        if (d.intersects(ops[i].box)) drawOp(frame_, i);
       cairo_restore(cr_);
     }
   } else {

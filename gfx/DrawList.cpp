@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 namespace quillimore::gfx {
 
 namespace {
@@ -157,12 +160,21 @@ void DrawList::addText(const GlyphRun& run, const CanvasState& st) {
   pts_.insert(pts_.end(), run.xy.begin(), run.xy.end());
   op.pathCount = static_cast<uint32_t>(run.glyphs.size());
   op.ptCount = static_cast<uint32_t>(run.xy.size());
-  // Glyph origins are on the baseline; outlines stay within these generous margins of an em
-  // (accented capitals above the ascender, wide glyphs past their advance).
+  // Glyph origins are on the baseline; every outline of the face lies within its bounding box
+  // (font units, y up), placed at each origin. Without a face, a generous two ems all round.
   float x0, y0, x1, y1;
   bounds(run.xy.data(), run.xy.size(), x0, y0, x1, y1);
   const float em = run.emDevice;
-  finish(op, x0 - 0.5f * em, y0 - 1.4f * em, x1 + 1.5f * em, y1 + 0.6f * em);
+  float left = 2 * em, right = 2 * em, up = 2 * em, down = 2 * em;
+  if (run.face && run.face->face && run.face->unitsPerEm > 0) {
+    const FT_BBox& b = run.face->face->bbox;
+    const float unit = em / run.face->unitsPerEm;
+    left = std::max(0.0f, -static_cast<float>(b.xMin) * unit);
+    right = std::max(0.0f, static_cast<float>(b.xMax) * unit);
+    up = std::max(0.0f, static_cast<float>(b.yMax) * unit);
+    down = std::max(0.0f, -static_cast<float>(b.yMin) * unit);
+  }
+  finish(op, x0 - left - 1, y0 - up - 1, x1 + right + 1, y1 + down + 1);
 }
 
 void DrawList::addClear(Color c) {
