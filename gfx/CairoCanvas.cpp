@@ -344,14 +344,14 @@ bool CairoCanvas::partialDamage() {
   if (!prevValid_ || !frame_.startsOpaque() || !prev_.startsOpaque()) return false;
   if (!frame_.damageSince(prev_, kMaxEdits, damage_)) return false;
   if (damage_.empty()) return true;
-  // Cairo takes other paths for a drawing cut by the clip than for one inside it, and their edge
-  // pixels can come out a step apart; so whatever the damage touches is repainted whole (opaque
-  // rectangles on whole pixels excepted: they are cut exactly).
+  // Cairo composites text and gradients cut by the clip along other paths than whole ones, and
+  // their pixels can come out a step apart; so every text and gradient the damage touches is
+  // repainted whole. Flat-coloured shapes come out the same cut or whole.
   for (bool grew = true; grew;) {
     mergeOverlapping(damage_);
     grew = false;
     for (const DrawOp& op : frame_.ops()) {
-      if (op.opaqueRect || op.box.empty() || (op.kind != DrawOp::Kind::Text && op.paint.kind == Paint::Kind::Solid)) continue;
+      if (op.box.empty() || (op.kind != DrawOp::Kind::Text && op.paint.kind == Paint::Kind::Solid)) continue;
       bool touched = false, inside = false;
       for (const PixelBox& d : damage_) {
         touched = touched || d.intersects(op.box);

@@ -1,5 +1,6 @@
 // PanelRenderer: draws panel frames into a BGRA pixel buffer and skips a frame whose state and
-// scale equal the last drawn one, so an idle 60 Hz loop costs one comparison. [editor-thread]
+// scale equal the last drawn one, so an idle 60 Hz loop costs one comparison. A frame that does
+// change is repainted by the canvas only where its drawing differs from the last. [editor-thread]
 #pragma once
 
 #include <optional>
