@@ -11,7 +11,8 @@ void BM_PanelBusyFrame(benchmark::State& state) {
   qlui::PanelRenderer renderer;
   qlui::PanelState s = qlui::fixtures::busyMemory();
   for (auto _ : state) {
-    // Flip the caret so every iteration is a real redraw.
+    // Flip the caret so every iteration is a real redraw (the canvas repaints what the caret
+    // touches; BM_PanelBusyFullFrame below paints everything).
     s.caretVisible = !s.caretVisible;
     benchmark::DoNotOptimize(renderer.render(s, scale));
   }
