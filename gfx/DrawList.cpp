@@ -41,6 +41,15 @@ bool opaque(const Paint& p) {
 
 bool whole(float v) { return v == std::floor(v); }
 
+// Whole pixels around v, kept a little beyond 0..limit: coordinates far off the surface (finite
+// but huge) must not overflow the int conversion.
+int pixelFloor(float v, int limit) {
+  return static_cast<int>(std::floor(std::clamp(v, -2.0f, static_cast<float>(limit) + 2)));
+}
+int pixelCeil(float v, int limit) {
+  return static_cast<int>(std::ceil(std::clamp(v, -2.0f, static_cast<float>(limit) + 2)));
+}
+
 }  // namespace
 
 void DrawList::reset(int width, int height) {
@@ -66,14 +75,13 @@ DrawOp& DrawList::begin(DrawOp::Kind kind, const CanvasState& st, const Paint& p
 // Bounds in device pixels, widened by a pixel for anti-aliasing and cut to the scissor and surface;
 // the hash covers everything that decides the op's pixels.
 void DrawList::finish(DrawOp& op, float minX, float minY, float maxX, float maxY) {
-  PixelBox b{static_cast<int>(std::floor(std::max(minX, -1.0f))) - 1, static_cast<int>(std::floor(std::max(minY, -1.0f))) - 1,
-             static_cast<int>(std::ceil(std::min(maxX, static_cast<float>(width_) + 1))) + 1,
-             static_cast<int>(std::ceil(std::min(maxY, static_cast<float>(height_) + 1))) + 1};
+  PixelBox b{pixelFloor(minX, width_) - 1, pixelFloor(minY, height_) - 1, pixelCeil(maxX, width_) + 1,
+             pixelCeil(maxY, height_) + 1};
   if (op.scissored) {
-    b.x0 = std::max(b.x0, static_cast<int>(std::floor(op.scissor.x)));
-    b.y0 = std::max(b.y0, static_cast<int>(std::floor(op.scissor.y)));
-    b.x1 = std::min(b.x1, static_cast<int>(std::ceil(op.scissor.x + op.scissor.w)));
-    b.y1 = std::min(b.y1, static_cast<int>(std::ceil(op.scissor.y + op.scissor.h)));
+    b.x0 = std::max(b.x0, pixelFloor(op.scissor.x, width_));
+    b.y0 = std::max(b.y0, pixelFloor(op.scissor.y, height_));
+    b.x1 = std::min(b.x1, pixelCeil(op.scissor.x + op.scissor.w, width_));
+    b.y1 = std::min(b.y1, pixelCeil(op.scissor.y + op.scissor.h, height_));
   }
   b.x0 = std::max(b.x0, 0);
   b.y0 = std::max(b.y0, 0);
@@ -133,8 +141,8 @@ void DrawList::addFill(const DevicePath& path, const CanvasState& st) {
     const int mask = (1 << corner(0)) | (1 << corner(1)) | (1 << corner(2)) | (1 << corner(3));
     if (aligned && mask == 15 && x1 > x0 && y1 > y0) {
       op.opaqueRect = true;
-      op.rect = {std::max(0, static_cast<int>(x0)), std::max(0, static_cast<int>(y0)),
-                 std::min(width_, static_cast<int>(x1)), std::min(height_, static_cast<int>(y1))};
+      op.rect = {std::max(0, pixelFloor(x0, width_)), std::max(0, pixelFloor(y0, height_)),
+                 std::min(width_, pixelCeil(x1, width_)), std::min(height_, pixelCeil(y1, height_))};
     }
   }
 }

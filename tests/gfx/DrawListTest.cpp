@@ -72,6 +72,16 @@ TEST(DrawListDamage, CoversWhatMovedAppearedOrWentAndNothingFarAway) {
   }
 }
 
+TEST(DrawListDamage, DrawingFarOffTheBufferDamagesNothing) {
+  DrawList before = frame({10});
+  DrawList after = frame({10});
+  after.addFill(rectPath(1e30f, -1e30f, 5, 5), solid(kRed));
+  std::vector<PixelBox> damage;
+  ASSERT_TRUE(after.damageSince(before, 16, damage));
+  EXPECT_TRUE(damage.empty());
+  EXPECT_TRUE(after.ops().back().box.empty());
+}
+
 TEST(DrawListDamage, GivesUpOnASizeChangeOrTooManyEdits) {
   std::vector<PixelBox> damage;
   DrawList small;
@@ -134,6 +144,7 @@ TEST(DrawListOcclusion, AFrameStandsOnItsOwnOnlyWhenItStartsByCoveringEverything
   const Case cases[] = {
       {"whole buffer, opaque", rectPath(0, 0, 100, 100), kBlack, false, true},
       {"larger than the buffer", rectPath(-5, -5, 110, 110), kBlack, false, true},
+      {"far larger than the buffer", rectPath(-1e30f, -1e30f, 2e30f, 2e30f), kBlack, false, true},
       {"see-through", rectPath(0, 0, 100, 100), kGlass, false, false},
       {"a pixel short", rectPath(0, 0, 99, 100), kBlack, false, false},
       {"off the pixel grid", rectPath(0.5f, 0, 100, 100), kBlack, false, false},
