@@ -389,8 +389,10 @@ void CairoCanvas::flush() {
         if (d.intersects(ops[i].box)) drawOp(frame_, i);
       cairo_restore(cr_);
     }
+    repainted_ = damage_;
   } else {
     for (size_t i = 0; i < ops.size(); ++i) drawOp(frame_, i);
+    repainted_.assign(1, PixelBox{0, 0, width_, height_});
   }
   prevValid_ = cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
   std::swap(frame_, prev_);

@@ -31,6 +31,9 @@ class CairoCanvas final : public Canvas {
   void endFrame() override;
   // Forgets the frame in the buffer, so the next one is painted in full.
   void invalidate() { prevValid_ = false; }
+  // Where the last frame was painted: the whole buffer, a few boxes, or nowhere when it was drawn
+  // exactly as the one before.
+  const std::vector<PixelBox>& repainted() const { return repainted_; }
 
   // Paints every pixel with one colour, ignoring transform and clip.
   void clear(Color c);
@@ -82,7 +85,7 @@ class CairoCanvas final : public Canvas {
   DrawList frame_, prev_;    // the frame being collected, the frame in the buffer
   bool pending_ = false;     // frame_ not painted yet
   bool prevValid_ = false;   // the buffer holds exactly prev_
-  std::vector<PixelBox> damage_, parts_;
+  std::vector<PixelBox> damage_, parts_, repainted_;
   struct GradientImage {
     Paint paint;
     int x = 0, y = 0;  // device position of the image's top left pixel

@@ -126,7 +126,8 @@ void DrawList::addFill(const DevicePath& path, const CanvasState& st) {
   bounds(path.pts.data(), path.pts.size(), x0, y0, x1, y1);
   finish(op, x0, y0, x1, y1);
 
-  // A rectangle on whole pixels is filled with full coverage inside and none outside.
+  // A rectangle on whole pixels is filled with full coverage inside and none outside; an edge
+  // outside the surface may fall anywhere (a frame at scale 1.1 overshoots by a fraction).
   using O = DevicePath::Op;
   const std::vector<O>& o = path.ops;
   if (!st.scissored && opaque(op.paint) && o.size() == 5 && o[0] == O::Move && o[1] == O::Line && o[2] == O::Line &&
@@ -134,7 +135,9 @@ void DrawList::addFill(const DevicePath& path, const CanvasState& st) {
     bool aligned = true;
     for (size_t i = 0; i < 8; i += 2) {
       const float x = path.pts[i], y = path.pts[i + 1];
-      aligned = aligned && whole(x) && whole(y) && (x == x0 || x == x1) && (y == y0 || y == y1);
+      const bool xEdge = whole(x) || x <= 0 || x >= static_cast<float>(width_);
+      const bool yEdge = whole(y) || y <= 0 || y >= static_cast<float>(height_);
+      aligned = aligned && xEdge && yEdge && (x == x0 || x == x1) && (y == y0 || y == y1);
     }
     // Four corners on two xs and two ys, each corner once: an axis-aligned rectangle.
     const auto corner = [&](size_t i) { return (path.pts[2 * i] == x1 ? 1 : 0) + (path.pts[2 * i + 1] == y1 ? 2 : 0); };

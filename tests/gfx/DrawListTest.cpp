@@ -148,6 +148,7 @@ TEST(DrawListOcclusion, AFrameStandsOnItsOwnOnlyWhenItStartsByCoveringEverything
       {"see-through", rectPath(0, 0, 100, 100), kGlass, false, false},
       {"a pixel short", rectPath(0, 0, 99, 100), kBlack, false, false},
       {"off the pixel grid", rectPath(0.5f, 0, 100, 100), kBlack, false, false},
+      {"off the grid beyond the edges", rectPath(-0.5f, 0, 100.7f, 100.2f), kBlack, false, true},
       {"scissored", rectPath(0, 0, 100, 100), kBlack, true, false},
   };
   for (const Case& c : cases) {

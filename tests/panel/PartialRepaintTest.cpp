@@ -29,7 +29,7 @@ struct Change {
 };
 
 const Change kChanges[] = {
-    {"caret blink", [](PanelState& s) { s.caretVisible = !s.caretVisible; }},
+    {"caret blink (no field open: nothing to repaint)", [](PanelState& s) { s.caretVisible = !s.caretVisible; }},
     {"knob turned", [](PanelState& s) { s.paramNorm[3] = 0.83f; }},
     {"knob to zero", [](PanelState& s) { s.paramNorm[9] = 0; }},
     {"key pressure", [](PanelState& s) { s.heldKeys[0].pressure = 0.1f; }},
@@ -52,7 +52,7 @@ const Change kChanges[] = {
 };
 
 TEST(PartialRepaint, MatchesAFullRepaintForEveryKindOfChange) {
-  for (float scale : {1.0f, 2.0f}) {
+  for (float scale : {1.0f, 2.0f, 1.1f}) {
     for (const Change& c : kChanges) {
       PanelState before = fixtures::busyMemory();
       PanelState after = before;
@@ -83,12 +83,43 @@ TEST(PartialRepaint, AFrameAfterEveryFixtureMatchesAFreshOne) {
   }
 }
 
+TEST(PartialRepaint, SmallChangesRepaintSmallAreas) {
+  struct Case {
+    const char* name;
+    const char* fixture;
+    std::function<void(PanelState&)> apply;
+    double maxShare;  // of the buffer's pixels
+  };
+  const Case cases[] = {
+      {"caret blink", "track-name-field", [](PanelState& s) { s.caretVisible = !s.caretVisible; }, 0.01},
+      {"knob turned", "busy-memory", [](PanelState& s) { s.paramNorm[3] = 0.83f; }, 0.05},
+      // The pressure figure is text, repainted whole with the key caption it reaches.
+      {"key pressure", "busy-memory", [](PanelState& s) { s.heldKeys[0].pressure = 0.1f; }, 0.1},
+  };
+  for (const Case& c : cases) {
+    PanelRenderer r;
+    PanelState s = *fixtures::make(c.fixture);
+    r.render(s, 2);
+    c.apply(s);
+    r.render(s, 2);
+    long long area = 0;
+    for (const auto& b : r.canvas().repainted()) area += b.area();
+    EXPECT_GT(area, 0) << c.name;
+    EXPECT_LE(static_cast<double>(area), c.maxShare * 1920 * 1320) << c.name;
+    PanelRenderer fresh;
+    fresh.render(s, 2);
+    EXPECT_EQ(differingBytes(r, fresh), 0u) << c.name;
+  }
+}
+
 TEST(PartialRepaint, InvalidateRepaintsTheSameFrame) {
   PanelRenderer r, fresh;
   const PanelState s = fixtures::busyMemory();
   r.render(s, 2);
   r.invalidate();
   EXPECT_TRUE(r.render(s, 2));
+  ASSERT_EQ(r.canvas().repainted().size(), 1u);
+  EXPECT_EQ(r.canvas().repainted()[0].area(), 1920 * 1320);
   fresh.render(s, 2);
   EXPECT_EQ(differingBytes(r, fresh), 0u);
 }
