@@ -11,8 +11,9 @@ void BM_PanelBusyFrame(benchmark::State& state) {
   qlui::PanelRenderer renderer;
   qlui::PanelState s = qlui::fixtures::busyMemory();
   for (auto _ : state) {
-    // Flip the caret so every iteration is a real redraw (the canvas repaints what the caret
-    // touches; BM_PanelBusyFullFrame below paints everything).
+    // Flip the caret so that the renderer draws every iteration. This fixture has no field open,
+    // so the drawing equals the last one and the canvas repaints nothing: what is measured is
+    // laying out and comparing the frame. BM_PanelBusyFullFrame paints everything.
     s.caretVisible = !s.caretVisible;
     benchmark::DoNotOptimize(renderer.render(s, scale));
   }
@@ -51,6 +52,17 @@ void BM_PanelBusyPlayingFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PanelBusyPlayingFrame)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A caret blinking in an open text field: a small real repaint.
+void BM_PanelCaretBlinkFrame(benchmark::State& state) {
+  qlui::PanelRenderer renderer;
+  qlui::PanelState s = *qlui::fixtures::make("track-name-field");
+  for (auto _ : state) {
+    s.caretVisible = !s.caretVisible;
+    benchmark::DoNotOptimize(renderer.render(s, 2));
+  }
+}
+BENCHMARK(BM_PanelCaretBlinkFrame)->Unit(benchmark::kMillisecond);
 
 void BM_PanelUnchangedFrame(benchmark::State& state) {
   qlui::PanelRenderer renderer;
