@@ -23,6 +23,8 @@ CairoCanvas::CairoCanvas() {
 CairoCanvas::~CairoCanvas() {
   if (cr_) cairo_destroy(cr_);
   if (surface_) cairo_surface_destroy(surface_);
+  for (ScaledFont& sf : scaledFonts_) cairo_scaled_font_destroy(sf.font);
+  for (GradientImage& g : gradients_) cairo_surface_destroy(g.image);
   for (auto& [face, cf] : faces_) cairo_font_face_destroy(cf);
   cairo_font_options_destroy(fontOptions_);
 }
@@ -31,6 +33,7 @@ void CairoCanvas::ensureSurface(int w, int h) {
   w = std::max(1, w);
   h = std::max(1, h);
   if (surface_ && w == width_ && h == height_) return;
+  prevValid_ = false;  // a new buffer holds no frame
   if (cr_) cairo_destroy(cr_);
   if (surface_) cairo_surface_destroy(surface_);
   surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -40,6 +43,7 @@ void CairoCanvas::ensureSurface(int w, int h) {
 }
 
 void CairoCanvas::beginFrame(float width, float height, float pixelRatio) {
+  if (pending_) flush();  // the last frame was never ended; it still reaches the buffer
   Canvas::beginFrame(width, height, pixelRatio);
   const float r = pixelRatio > 0 ? pixelRatio : 1;
   // The small epsilon keeps 960 × 1.0000001 from turning into 961 pixels.
@@ -49,6 +53,7 @@ void CairoCanvas::beginFrame(float width, float height, float pixelRatio) {
   if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {  // never expected; recover rather than stay blank
     cairo_destroy(cr_);
     cr_ = cairo_create(surface_);
+    prevValid_ = false;
   }
   cairo_reset_clip(cr_);
   cairo_identity_matrix(cr_);
@@ -60,20 +65,25 @@ void CairoCanvas::beginFrame(float width, float height, float pixelRatio) {
   // sizes. Glyphs keep their own grey anti-aliasing.
   cairo_set_tolerance(cr_, 0.25);
   cairo_set_antialias(cr_, CAIRO_ANTIALIAS_FAST);
+  frame_.reset(width_, height_);
+  pending_ = true;
 }
 
 void CairoCanvas::endFrame() {
+  if (pending_) flush();
   if (surface_) cairo_surface_flush(surface_);
 }
 
 void CairoCanvas::clear(Color c) {
   if (!cr_) return;
-  cairo_save(cr_);
-  cairo_reset_clip(cr_);
-  cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a);
-  cairo_paint(cr_);
-  cairo_restore(cr_);
+  if (!pending_) {  // outside a frame: straight to the buffer, which then holds no known frame
+    prevValid_ = false;
+    frame_.reset(width_, height_);
+    frame_.addClear(c);
+    drawOp(frame_, 0);
+    return;
+  }
+  frame_.addClear(c);
 }
 
 int CairoCanvas::stride() const { return surface_ ? cairo_image_surface_get_stride(surface_) : 0; }
@@ -125,11 +135,10 @@ bool CairoCanvas::usable(const DevicePath* path, const CanvasState& st, const Pa
   return true;
 }
 
-void CairoCanvas::replay(const DevicePath& path) {
+void CairoCanvas::replay(const DevicePath::Op* ops, size_t count, const float* p) {
   cairo_new_path(cr_);
-  const float* p = path.pts.data();
-  for (DevicePath::Op op : path.ops) {
-    switch (op) {
+  for (size_t i = 0; i < count; ++i) {
+    switch (ops[i]) {
       case DevicePath::Move: cairo_move_to(cr_, p[0], p[1]); p += 2; break;
       case DevicePath::Line: cairo_line_to(cr_, p[0], p[1]); p += 2; break;
       case DevicePath::Cubic: cairo_curve_to(cr_, p[0], p[1], p[2], p[3], p[4], p[5]); p += 6; break;
@@ -154,42 +163,240 @@ void CairoCanvas::setSource(const Paint& p) {
   cairo_pattern_destroy(pat);
 }
 
-void CairoCanvas::beginClip(const CanvasState& st) {
-  if (!st.scissored) return;
+void CairoCanvas::beginClip(const DrawOp& op) {
+  if (!op.scissored) return;
   cairo_save(cr_);
   cairo_new_path(cr_);
-  cairo_rectangle(cr_, st.scissor.x, st.scissor.y, st.scissor.w, st.scissor.h);
+  cairo_rectangle(cr_, op.scissor.x, op.scissor.y, op.scissor.w, op.scissor.h);
   cairo_clip(cr_);
 }
 
-void CairoCanvas::endClip(const CanvasState& st) {
-  if (st.scissored) cairo_restore(cr_);
+void CairoCanvas::endClip(const DrawOp& op) {
+  if (op.scissored) cairo_restore(cr_);
 }
 
 void CairoCanvas::renderFill(const DevicePath& path, const CanvasState& st) {
   if (!usable(&path, st, st.fill)) return;
-  beginClip(st);
-  replay(path);
-  setSource(st.fill);
-  cairo_fill(cr_);
-  endClip(st);
+  frame_.addFill(path, st);
 }
 
 void CairoCanvas::renderStroke(const DevicePath& path, const CanvasState& st) {
   if (!usable(&path, st, st.stroke) || !finite(st.strokeWidth * st.xform.averageScale())) return;
-  beginClip(st);
-  replay(path);
-  setSource(st.stroke);
-  cairo_set_line_width(cr_, std::clamp(st.strokeWidth * st.xform.averageScale(), 0.0f, 200.0f));
-  cairo_set_line_cap(cr_, st.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
-                          : st.cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
-                                                      : CAIRO_LINE_CAP_BUTT);
-  cairo_set_line_join(cr_, st.join == LineJoin::Round    ? CAIRO_LINE_JOIN_ROUND
-                           : st.join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                        : CAIRO_LINE_JOIN_MITER);
-  cairo_set_miter_limit(cr_, 10);
-  cairo_stroke(cr_);
-  endClip(st);
+  frame_.addStroke(path, st, std::clamp(st.strokeWidth * st.xform.averageScale(), 0.0f, 200.0f));
+}
+
+void CairoCanvas::renderText(const GlyphRun& run, const CanvasState& st, float, float, std::string_view) {
+  if (run.glyphs.empty() || !usable(nullptr, st, st.fill) || !finite(run.emDevice)) return;
+  for (float v : run.xy)
+    if (!finite(v)) return;
+  frame_.addText(run, st);
+}
+
+void CairoCanvas::drawOp(const DrawList& list, size_t i) {
+  const DrawOp& op = list.ops()[i];
+  switch (op.kind) {
+    case DrawOp::Kind::Clear:
+      cairo_save(cr_);
+      cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+      setSource(op.paint);
+      cairo_paint(cr_);
+      cairo_restore(cr_);
+      return;
+    case DrawOp::Kind::Fill:
+      if (list.visibleParts(i, parts_)) {
+        // Later opaque rectangles hide some or all of this one: a flat colour is painted only
+        // where it shows (the same pixels, a fraction of the work); a gradient is left out only
+        // when it is hidden entirely, since pieces of it need not come out bit for bit the same.
+        if (parts_.empty()) return;
+        if (op.paint.kind == Paint::Kind::Solid) {
+          cairo_new_path(cr_);
+          for (const PixelBox& b : parts_) cairo_rectangle(cr_, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+          setSource(op.paint);
+          cairo_fill(cr_);
+          return;
+        }
+      }
+      beginClip(op);
+      replay(list.pathOps(op), op.pathCount, list.points(op));
+      if (!setSharedSource(op.paint)) setSource(op.paint);
+      cairo_fill(cr_);
+      endClip(op);
+      return;
+    case DrawOp::Kind::Stroke:
+      beginClip(op);
+      replay(list.pathOps(op), op.pathCount, list.points(op));
+      setSource(op.paint);
+      cairo_set_line_width(cr_, op.width);
+      cairo_set_line_cap(cr_, op.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                              : op.cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                          : CAIRO_LINE_CAP_BUTT);
+      cairo_set_line_join(cr_, op.join == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                               : op.join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                            : CAIRO_LINE_JOIN_MITER);
+      cairo_set_miter_limit(cr_, 10);
+      cairo_stroke(cr_);
+      endClip(op);
+      return;
+    case DrawOp::Kind::Text: {
+      beginClip(op);
+      cairo_new_path(cr_);
+      cairo_set_scaled_font(cr_, scaledFont(op.face, op.em));
+      setSource(op.paint);
+      const size_t n = op.pathCount;
+      glyphScratch_.resize(n * sizeof(cairo_glyph_t));
+      auto* glyphs = reinterpret_cast<cairo_glyph_t*>(glyphScratch_.data());
+      const uint32_t* index = list.glyphs(op);
+      const float* xy = list.points(op);
+      for (size_t g = 0; g < n; ++g) glyphs[g] = {index[g], xy[2 * g], xy[2 * g + 1]};
+      cairo_show_glyphs(cr_, glyphs, static_cast<int>(n));
+      endClip(op);
+      return;
+    }
+  }
+}
+
+namespace {
+// Past this many added or removed ops a partial repaint saves little and the search costs more.
+constexpr size_t kMaxEdits = 160;
+
+// Overlapping boxes become their common bounding box, until none overlap: fewer, disjoint boxes
+// make a clip Cairo handles quickly, and let a drawing fit inside one of them.
+void mergeOverlapping(std::vector<PixelBox>& boxes) {
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < boxes.size(); ++i)
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        if (!boxes[i].intersects(boxes[j])) continue;
+        const PixelBox& a = boxes[i];
+        const PixelBox& b = boxes[j];
+        boxes[i] = {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+        boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+        merged = true;
+        --j;
+      }
+  }
+}
+
+long long totalArea(const std::vector<PixelBox>& boxes) {
+  long long a = 0;
+  for (const PixelBox& b : boxes) a += b.area();
+  return a;
+}
+}  // namespace
+
+void CairoCanvas::findSharedGradients() {
+  for (GradientImage& g : gradients_) g.shared = false;
+  const std::vector<DrawOp>& ops = frame_.ops();
+  for (size_t i = 0; i < ops.size(); ++i) {
+    const Paint& p = ops[i].paint;
+    if (ops[i].kind != DrawOp::Kind::Fill || p.kind != Paint::Kind::Radial) continue;
+    auto known = std::find_if(gradients_.begin(), gradients_.end(), [&](const GradientImage& g) { return g.paint == p; });
+    if (known != gradients_.end()) {
+      known->shared = true;
+      continue;
+    }
+    bool again = false;
+    for (size_t j = i + 1; j < ops.size() && !again; ++j)
+      again = ops[j].kind == DrawOp::Kind::Fill && ops[j].paint == p;
+    // The ramp is flat beyond the outer radius, so the image need reach only that far.
+    const float reach = std::max(p.r0, p.r1);
+    if (!again || !(reach < 2048)) continue;
+    GradientImage g;
+    g.paint = p;
+    g.x = static_cast<int>(std::floor(p.x0 - reach)) - 2;
+    g.y = static_cast<int>(std::floor(p.y0 - reach)) - 2;
+    const int w = static_cast<int>(std::ceil(p.x0 + reach)) + 2 - g.x;
+    const int h = static_cast<int>(std::ceil(p.y0 + reach)) + 2 - g.y;
+    g.image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* saved = cr_;
+    cr_ = cairo_create(g.image);
+    cairo_translate(cr_, -g.x, -g.y);
+    setSource(p);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr_);
+    cairo_destroy(cr_);
+    cr_ = saved;
+    cairo_surface_flush(g.image);
+    g.shared = true;
+    gradients_.push_back(g);
+  }
+  // Images no fill of this frame shares are let go, so the list stays as small as the panel.
+  for (GradientImage& g : gradients_)
+    if (!g.shared) cairo_surface_destroy(g.image);
+  std::erase_if(gradients_, [](const GradientImage& g) { return !g.shared; });
+}
+
+// The whole-pixel offset copies the image without resampling; beyond its edge the outermost
+// pixels, all in the flat part of the ramp, carry on.
+bool CairoCanvas::setSharedSource(const Paint& p) {
+  if (p.kind != Paint::Kind::Radial) return false;
+  for (const GradientImage& g : gradients_) {
+    if (!(g.paint == p)) continue;
+    cairo_set_source_surface(cr_, g.image, g.x, g.y);
+    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+    return true;
+  }
+  return false;
+}
+
+bool CairoCanvas::partialDamage() {
+  if (!prevValid_ || !frame_.startsOpaque() || !prev_.startsOpaque()) return false;
+  if (!frame_.damageSince(prev_, kMaxEdits, damage_)) return false;
+  if (damage_.empty()) return true;
+  // Cairo composites text and gradients cut by the clip along other paths than whole ones, and
+  // their pixels can come out a step apart; so every text and gradient the damage touches is
+  // repainted whole. Flat-coloured shapes come out the same cut or whole.
+  for (bool grew = true; grew;) {
+    mergeOverlapping(damage_);
+    grew = false;
+    for (const DrawOp& op : frame_.ops()) {
+      if (op.box.empty() || (op.kind != DrawOp::Kind::Text && op.paint.kind == Paint::Kind::Solid)) continue;
+      bool touched = false, inside = false;
+      for (const PixelBox& d : damage_) {
+        touched = touched || d.intersects(op.box);
+        inside = inside || d.contains(op.box);
+      }
+      if (touched && !inside) {
+        damage_.push_back(op.box);
+        grew = true;
+      }
+    }
+    if (totalArea(damage_) * 2 >= static_cast<long long>(width_) * height_) return false;
+  }
+  // Mostly changed: one plain full repaint is cheaper than clipping every op.
+  return totalArea(damage_) * 2 < static_cast<long long>(width_) * height_;
+}
+
+void CairoCanvas::flush() {
+  pending_ = false;
+  if (!cr_ || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+    prevValid_ = false;
+    return;
+  }
+  const std::vector<DrawOp>& ops = frame_.ops();
+  findSharedGradients();
+  if (partialDamage()) {
+    // One box at a time, each a clip of its own: a drawing inside the box then lies inside the
+    // clip as a whole, which Cairo's region clips (cut into bands) would not promise. The boxes
+    // are disjoint, so no pixel is painted twice.
+    for (const PixelBox& d : damage_) {
+      cairo_save(cr_);
+      cairo_new_path(cr_);
+      cairo_rectangle(cr_, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
+      cairo_clip(cr_);
+      for (size_t i = 0; i < ops.size(); ++i)
+        if (d.intersects(ops[i].box)) drawOp(frame_, i);
+      cairo_restore(cr_);
+    }
+    repainted_ = damage_;
+  } else {
+    for (size_t i = 0; i < ops.size(); ++i) drawOp(frame_, i);
+    repainted_.assign(1, PixelBox{0, 0, width_, height_});
+  }
+  prevValid_ = cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+  std::swap(frame_, prev_);
+  frame_.reset(width_, height_);
 }
 
 cairo_font_face_t* CairoCanvas::cairoFace(const FontFace* face) {
@@ -200,21 +407,20 @@ cairo_font_face_t* CairoCanvas::cairoFace(const FontFace* face) {
   return cf;
 }
 
-void CairoCanvas::renderText(const GlyphRun& run, const CanvasState& st, float, float, std::string_view) {
-  if (run.glyphs.empty() || !usable(nullptr, st, st.fill) || !finite(run.emDevice)) return;
-  for (float v : run.xy)
-    if (!finite(v)) return;
-  beginClip(st);
-  cairo_new_path(cr_);
-  cairo_set_font_face(cr_, cairoFace(run.face));
-  cairo_set_font_size(cr_, run.emDevice);
-  setSource(st.fill);
-  const size_t n = run.glyphs.size();
-  glyphScratch_.resize(n * sizeof(cairo_glyph_t));
-  auto* glyphs = reinterpret_cast<cairo_glyph_t*>(glyphScratch_.data());
-  for (size_t i = 0; i < n; ++i) glyphs[i] = {run.glyphs[i], run.xy[2 * i], run.xy[2 * i + 1]};
-  cairo_show_glyphs(cr_, glyphs, static_cast<int>(n));
-  endClip(st);
+cairo_scaled_font_t* CairoCanvas::scaledFont(const FontFace* face, float em) {
+  for (const ScaledFont& sf : scaledFonts_)
+    if (sf.face == face && sf.em == em) return sf.font;
+  // Few sizes are in use; a full list means sizes keep changing, so it starts over.
+  if (scaledFonts_.size() >= 64) {
+    for (ScaledFont& sf : scaledFonts_) cairo_scaled_font_destroy(sf.font);
+    scaledFonts_.clear();
+  }
+  cairo_matrix_t size, device;
+  cairo_matrix_init_scale(&size, em, em);
+  cairo_matrix_init_identity(&device);  // paths and glyphs reach Cairo in device pixels
+  cairo_scaled_font_t* font = cairo_scaled_font_create(cairoFace(face), &size, &device, fontOptions_);
+  scaledFonts_.push_back({face, em, font});
+  return font;
 }
 
 }  // namespace quillimore::gfx

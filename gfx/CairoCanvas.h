@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "gfx/Canvas.h"
+#include "gfx/DrawList.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo_font_face cairo_font_face_t;
 typedef struct _cairo_font_options cairo_font_options_t;
+typedef struct _cairo_scaled_font cairo_scaled_font_t;
 
 namespace quillimore::gfx {
 
@@ -22,8 +24,16 @@ class CairoCanvas final : public Canvas {
 
   // Starts a frame of width × height canvas units drawn at pixelRatio pixels per unit. The pixel
   // buffer follows that size (rounded up); its content is kept unless the size changes.
+  // Drawing is collected during the frame and reaches the buffer in endFrame. When a frame and the
+  // one before it both start by painting every pixel opaquely (a clear, or a rectangle over the
+  // whole buffer), only the places where their drawing differs are painted again.
   void beginFrame(float width, float height, float pixelRatio = 1) override;
   void endFrame() override;
+  // Forgets the frame in the buffer, so the next one is painted in full.
+  void invalidate() { prevValid_ = false; }
+  // Where the last frame was painted: the whole buffer, a few boxes, or nowhere when it was drawn
+  // exactly as the one before.
+  const std::vector<PixelBox>& repainted() const { return repainted_; }
 
   // Paints every pixel with one colour, ignoring transform and clip.
   void clear(Color c);
@@ -44,18 +54,45 @@ class CairoCanvas final : public Canvas {
  private:
   void ensureSurface(int w, int h);
   bool usable(const DevicePath* path, const CanvasState& st, const Paint& p);
-  void replay(const DevicePath& path);
+  // Paints the collected frame into the buffer.
+  void flush();
+  // The boxes to repaint, or false to repaint everything.
+  bool partialDamage();
+  void drawOp(const DrawList& list, size_t i);
+  void replay(const DevicePath::Op* ops, size_t count, const float* pts);
   void setSource(const Paint& p);
-  void beginClip(const CanvasState& st);
-  void endClip(const CanvasState& st);
+  void beginClip(const DrawOp& op);
+  void endClip(const DrawOp& op);
   cairo_font_face_t* cairoFace(const FontFace* face);
+  cairo_scaled_font_t* scaledFont(const FontFace* face, float em);
+  // Radial gradients that several fills of the frame share are painted once into an image kept
+  // across frames, and the fills copy from it: a radial ramp costs a square root per pixel.
+  void findSharedGradients();
+  bool setSharedSource(const Paint& p);
 
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   int width_ = 0, height_ = 0;
   cairo_font_options_t* fontOptions_ = nullptr;
   std::vector<std::pair<const FontFace*, cairo_font_face_t*>> faces_;
+  struct ScaledFont {
+    const FontFace* face;
+    float em;
+    cairo_scaled_font_t* font;
+  };
+  std::vector<ScaledFont> scaledFonts_;
   std::vector<uint8_t> glyphScratch_;
+  DrawList frame_, prev_;    // the frame being collected, the frame in the buffer
+  bool pending_ = false;     // frame_ not painted yet
+  bool prevValid_ = false;   // the buffer holds exactly prev_
+  std::vector<PixelBox> damage_, parts_, repainted_;
+  struct GradientImage {
+    Paint paint;
+    int x = 0, y = 0;  // device position of the image's top left pixel
+    cairo_surface_t* image = nullptr;
+    bool shared = false;  // used by more than one fill of the frame being painted
+  };
+  std::vector<GradientImage> gradients_;
 };
 
 }  // namespace quillimore::gfx

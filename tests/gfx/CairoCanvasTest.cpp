@@ -1,6 +1,7 @@
 // Tests of the Cairo backend through pixel probes inside solid areas, away from any edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -182,6 +183,76 @@ TEST(CairoCanvas, SameDrawingGivesIdenticalBytesAndWritesPng) {
   ASSERT_TRUE(a.writePng(png.string()));
   EXPECT_GT(std::filesystem::file_size(png), 100u);
   std::filesystem::remove(png);
+}
+
+TEST(CairoCanvas, AFrameThatDoesNotCoverTheBufferDrawsOverWhatItHolds) {
+  CairoCanvas c;
+  c.beginFrame(100, 100);
+  c.clear({0, 0, 0, 1});
+  fillRect(c, 0, 0, 50, 100, Paint::solid(Color::rgba8(200, 0, 0)));
+  c.endFrame();
+  // No clear: the half-transparent white lands on the red and black of the frame before.
+  c.beginFrame(100, 100);
+  fillRect(c, 0, 40, 100, 20, Paint::solid({1, 1, 1, 0.5f}));
+  c.endFrame();
+  expectPixel(c, 25, 10, 200, 0, 0);
+  expectPixel(c, 25, 50, 228, 128, 128);
+  expectPixel(c, 75, 50, 128, 128, 128);
+  // The same again piles up: nothing of the record is taken as already in the buffer.
+  c.beginFrame(100, 100);
+  fillRect(c, 0, 40, 100, 20, Paint::solid({1, 1, 1, 0.5f}));
+  c.endFrame();
+  expectPixel(c, 75, 50, 191, 191, 191);
+}
+
+TEST(CairoCanvas, ARepeatedFrameWithOneChangeRepaintsOnlyThatAndKeepsTheRest) {
+  auto draw = [](CairoCanvas& c, float x) {
+    c.beginFrame(100, 100);
+    c.clear({0, 0, 0, 1});
+    fillRect(c, 10, 10, 30, 30, Paint::solid(Color::rgba8(0, 0, 200)));
+    fillRect(c, x, 60, 20, 20, Paint::solid(Color::rgba8(200, 200, 0)));
+    c.endFrame();
+  };
+  CairoCanvas c, fresh;
+  draw(c, 10);
+  draw(c, 60);
+  draw(fresh, 60);
+  expectPixel(c, 20, 70, 0, 0, 0);  // where the square was
+  expectPixel(c, 70, 70, 200, 200, 0);
+  expectPixel(c, 25, 25, 0, 0, 200);
+  const size_t bytes = static_cast<size_t>(c.stride()) * static_cast<size_t>(c.pixelHeight());
+  EXPECT_EQ(std::memcmp(c.pixels(), fresh.pixels(), bytes), 0);
+}
+
+TEST(CairoCanvas, ARadialGradientSharedByFillsLooksLikeOnePaintedDirectly) {
+  const Paint ring = Canvas::radialGradient(60, 60, 15, 50, Color::rgba8(20, 200, 90), Color::rgba8(240, 30, 10, 128));
+  CairoCanvas shared, direct;
+  for (CairoCanvas* c : {&shared, &direct}) {
+    c->beginFrame(120, 120, 1.5f);
+    c->clear({0, 0, 0, 1});
+  }
+  // Two fills share the paint (taken from a kept image); one fill alone paints it directly.
+  fillRect(shared, 0, 0, 60, 120, ring);
+  fillRect(shared, 60, 0, 60, 120, ring);
+  fillRect(direct, 0, 0, 120, 120, ring);
+  shared.endFrame();
+  direct.endFrame();
+  int worst = 0;
+  for (int y = 0; y < shared.pixelHeight(); ++y)
+    for (int x = 0; x < shared.pixelWidth(); ++x) {
+      const Color a = shared.pixel(x, y), b = direct.pixel(x, y);
+      for (float d : {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a})
+        worst = std::max(worst, static_cast<int>(std::lround(std::fabs(d) * 255)));
+    }
+  EXPECT_LE(worst, 1);
+}
+
+TEST(CairoCanvas, ClearOutsideAFramePaintsAtOnce) {
+  CairoCanvas c;
+  c.beginFrame(20, 20);
+  c.endFrame();
+  c.clear(Color::rgba8(0, 90, 0));
+  expectPixel(c, 10, 10, 0, 90, 0);
 }
 
 }  // namespace
