@@ -6,8 +6,6 @@
 #include "platform/ProcessIdentity.h"
 #include "tests/support/PluginFixture.h"
 
-#include <boost/interprocess/mapped_region.hpp>
-
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -362,14 +360,7 @@ TEST_F(MemoryRequests, WithTheRegionLockHeldElsewhereInstallsAndLoadsAreDroppedA
 }
 
 TEST_F(MemoryRequests, ARequestPostedWhileTheMemoryIsClosedWaitsInPlace) {
-    {
-        // Someone else's object squats the region name, so the instance cannot open the memory.
-        namespace bip = boost::interprocess;
-        bip::shared_memory_object shm(bip::create_only, region.c_str(), bip::read_write);
-        shm.truncate(4096);
-        bip::mapped_region view(shm, bip::read_write);
-        *static_cast<uint32_t*>(view.get_address()) = 0x12345678u;
-    }
+    squatRegion();
     TestPlug& p = makePlug();
     ASSERT_FALSE(p.machine.isOpen());
     post(p, MemoryRequest::kSaveLive, 0, "later");

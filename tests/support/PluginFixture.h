@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/interprocess/mapped_region.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -77,6 +79,16 @@ protected:
         p.connectBuses(buses);
         p.OnReset();
         return p;
+    }
+
+    // Someone else's object squats the fixture's region name, so an instance made afterwards
+    // cannot open the memory.
+    void squatRegion() {
+        namespace bip = boost::interprocess;
+        bip::shared_memory_object shm(bip::create_only, region.c_str(), bip::read_write);
+        shm.truncate(4096);
+        bip::mapped_region view(shm, bip::read_write);
+        *static_cast<uint32_t*>(view.get_address()) = 0x12345678u;
     }
 
     std::filesystem::path folder;
