@@ -17,8 +17,7 @@ std::vector<double> engineTrace(const TestPlug& p) {
 }
 
 std::vector<double> liveTrace(const TestPlug& p) {
-    mem::MemoryState s = mem::defaultState();
-    EXPECT_TRUE(p.machine.readMemory(s));
+    const mem::MemoryState s = memoryOf(p);
     return {std::begin(s.trace), std::end(s.trace)};
 }
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "mem/MemoryState.h"
 #include "plugin/Quillimore.h"
 
 namespace quillimore::test {
@@ -44,6 +45,13 @@ public:
         ProcessMidiMsg(m);
     }
 };
+
+// The memory as the instance reads it from its region; a failed read fails the test.
+inline mem::MemoryState memoryOf(const TestPlug& p) {
+    mem::MemoryState s = mem::defaultState();
+    EXPECT_TRUE(p.machine.readMemory(s));
+    return s;
+}
 
 // Six output channels of one block.
 struct Outputs {
