@@ -43,12 +43,4 @@ function(quillimore_add_clap_module target)
             sh $<TARGET_FILE:${target}>)
   add_test(NAME ${target}.LoadsInTheTestHost
     COMMAND quillimore-clap-host scan $<TARGET_FILE:${target}>)
-
-  # `cmake --build <dir> --target ${target}_install_user` copies the module into ~/.clap, where
-  # Linux hosts look for user plug-ins (replacing an older copy). Never run by the tests.
-  add_custom_target(${target}_install_user
-    COMMAND sh -c "mkdir -p \"$HOME/.clap\" && cp -f \"$2\" \"$HOME/.clap/$1\""
-            sh ${ARG_OUTPUT_NAME}.clap $<TARGET_FILE:${target}>
-    DEPENDS ${target}
-    VERBATIM)
 endfunction()

@@ -120,15 +120,12 @@ void Quillimore::uiSealFromMachine() {
 
 UndoSnap Quillimore::captureSnap() const {
     UndoSnap s;
-    for (int i = 0; i < kParamCount; ++i) s.params[static_cast<size_t>(i)] = GetParam(i)->Value();
-    s.character = currentCharacter();
-    s.forget = GetParam(kForget)->Value();
-    s.engrave = GetParam(kEngrave)->Value();
-    mem::MemoryState live = mem::defaultState();
-    if (machine.isOpen() && machine.readMemory(live)) {
-        s.forget = live.forgetDays;
-        s.engrave = live.engravePct;
-    }
+    // The sound and the memory settings as an A/B half holds them.
+    const AbHalf heard = grabAbHalf();
+    s.params = heard.params;
+    s.character = heard.character;
+    s.forget = heard.forget;
+    s.engrave = heard.engrave;
     {
         std::lock_guard<std::mutex> lock(mutex);
         copyName(s.presetName, presetName);

@@ -31,21 +31,17 @@ void UndoHistory::push(const UndoSnap& current, double nowMs) {
   redoStack_.clear();
 }
 
-std::optional<UndoSnap> UndoHistory::undo(const UndoSnap& current) {
-  if (undoStack_.empty()) return std::nullopt;
-  redoStack_.push_back(current);
-  UndoSnap step = undoStack_.back();
-  undoStack_.pop_back();
-  // The next push must start a new step, never merge into the one below.
-  lastPushMs_ = -1e18;
-  return step;
-}
+std::optional<UndoSnap> UndoHistory::undo(const UndoSnap& current) { return travel(undoStack_, redoStack_, current); }
 
-std::optional<UndoSnap> UndoHistory::redo(const UndoSnap& current) {
-  if (redoStack_.empty()) return std::nullopt;
-  undoStack_.push_back(current);
-  UndoSnap step = redoStack_.back();
-  redoStack_.pop_back();
+std::optional<UndoSnap> UndoHistory::redo(const UndoSnap& current) { return travel(redoStack_, undoStack_, current); }
+
+std::optional<UndoSnap> UndoHistory::travel(std::vector<UndoSnap>& from, std::vector<UndoSnap>& to,
+                                            const UndoSnap& current) {
+  if (from.empty()) return std::nullopt;
+  to.push_back(current);
+  UndoSnap step = from.back();
+  from.pop_back();
+  // The next push must start a new step, never merge into the one below.
   lastPushMs_ = -1e18;
   return step;
 }

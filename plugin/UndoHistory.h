@@ -41,6 +41,9 @@ class UndoHistory {
   bool marked() const { return marked_; }
 
  private:
+  // Takes the top of `from` to apply and leaves `current` on `to`: undo and redo alike.
+  std::optional<UndoSnap> travel(std::vector<UndoSnap>& from, std::vector<UndoSnap>& to, const UndoSnap& current);
+
   std::vector<UndoSnap> undoStack_;  // back() is the top
   std::vector<UndoSnap> redoStack_;
   UndoSnap markSnap_;

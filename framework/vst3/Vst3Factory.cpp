@@ -1,6 +1,7 @@
 // Vst3Factory: class records, instance creation and the host context.
 #include "framework/vst3/Vst3Factory.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "framework/IdleService.h"
@@ -14,6 +15,39 @@ namespace {
 
 vst::Uid classUid(const Vst3ClassInfo& c) {
   return vst::Uid::fromWords(c.classIdWords[0], c.classIdWords[1], c.classIdWords[2], c.classIdWords[3]);
+}
+
+// Record text in the field's own encoding: ASCII into char8 fields, UTF-16 into TChar ones,
+// cut to the field and zero-filled.
+template <std::size_t N>
+void putText(const char* text, vst::char8 (&out)[N]) {
+  vst::copyAscii(text, out, static_cast<int>(N));
+}
+template <std::size_t N>
+void putText(const char* text, vst::TChar (&out)[N]) {
+  vst::toUtf16(text, out, static_cast<int>(N));
+}
+
+// The fields every class record holds, on a zeroed record.
+template <class Record>
+void putClassBasics(const Vst3ClassInfo& c, Record* out) {
+  std::memset(out, 0, sizeof *out);
+  const vst::Uid uid = classUid(c);
+  std::memcpy(out->cid, uid.bytes, 16);
+  out->cardinality = c.cardinality;
+  putText(c.category, out->category);
+  putText(c.name, out->name);
+}
+
+// The second-generation record, the same in its ASCII and its UTF-16 form.
+template <class Record>
+void putClassRecord2(const Vst3ClassInfo& c, Record* out) {
+  putClassBasics(c, out);
+  out->classFlags = c.classFlags;
+  putText(c.subCategories, out->subCategories);
+  putText(c.classVendor, out->vendor);
+  putText(c.version, out->version);
+  putText(c.sdkVersion, out->sdkVersion);
 }
 
 }  // namespace
@@ -59,44 +93,19 @@ vst::tresult Vst3Factory::getFactoryInfo(vst::PFactoryInfo* out) {
 
 vst::tresult Vst3Factory::getClassInfo(vst::int32 index, vst::PClassInfo* out) {
   if (!out || index != 0) return vst::kInvalidArgument;
-  std::memset(out, 0, sizeof *out);
-  const vst::Uid uid = classUid(info());
-  std::memcpy(out->cid, uid.bytes, 16);
-  out->cardinality = info().cardinality;
-  vst::copyAscii(info().category, out->category, sizeof out->category);
-  vst::copyAscii(info().name, out->name, sizeof out->name);
+  putClassBasics(info(), out);
   return vst::kResultOk;
 }
 
 vst::tresult Vst3Factory::getClassInfo2(vst::int32 index, vst::PClassInfo2* out) {
   if (!out || index != 0) return vst::kInvalidArgument;
-  std::memset(out, 0, sizeof *out);
-  const vst::Uid uid = classUid(info());
-  std::memcpy(out->cid, uid.bytes, 16);
-  out->cardinality = info().cardinality;
-  vst::copyAscii(info().category, out->category, sizeof out->category);
-  vst::copyAscii(info().name, out->name, sizeof out->name);
-  out->classFlags = info().classFlags;
-  vst::copyAscii(info().subCategories, out->subCategories, sizeof out->subCategories);
-  vst::copyAscii(info().classVendor, out->vendor, sizeof out->vendor);
-  vst::copyAscii(info().version, out->version, sizeof out->version);
-  vst::copyAscii(info().sdkVersion, out->sdkVersion, sizeof out->sdkVersion);
+  putClassRecord2(info(), out);
   return vst::kResultOk;
 }
 
 vst::tresult Vst3Factory::getClassInfoUnicode(vst::int32 index, vst::PClassInfoW* out) {
   if (!out || index != 0) return vst::kInvalidArgument;
-  std::memset(out, 0, sizeof *out);
-  const vst::Uid uid = classUid(info());
-  std::memcpy(out->cid, uid.bytes, 16);
-  out->cardinality = info().cardinality;
-  vst::copyAscii(info().category, out->category, sizeof out->category);
-  vst::toUtf16(info().name, out->name, 64);
-  out->classFlags = info().classFlags;
-  vst::copyAscii(info().subCategories, out->subCategories, sizeof out->subCategories);
-  vst::toUtf16(info().classVendor, out->vendor, 64);
-  vst::toUtf16(info().version, out->version, 64);
-  vst::toUtf16(info().sdkVersion, out->sdkVersion, 64);
+  putClassRecord2(info(), out);
   return vst::kResultOk;
 }
 

@@ -13,32 +13,13 @@
 
 #include "clap/ClapModuleInfo.h"
 #include "framework/MakePlug.h"
+#include "tests/support/TestInstrumentConfig.h"
 
 namespace quillimore::test {
 
 namespace {
 
-iplug::Config testConfig() {
-  iplug::Config c;
-  c.nParams = kTestParamCount;
-  c.channelIOStr = "0-2 0-2.2 0-2.2.2";
-  c.pluginName = "Clap Test";
-  c.productName = "Clap Test";
-  c.mfrName = "Quillimore Tests";
-  c.vendorVersion = 0x10000;
-  c.plugDoesMidiIn = true;
-  c.plugDoesChunks = true;
-  c.plugType = iplug::kInstrument;
-  c.plugHasUI = true;
-  c.plugWidth = 960;
-  c.plugHeight = 660;
-  c.plugMinWidth = 320;
-  c.plugMinHeight = 220;
-  c.plugMaxWidth = 2880;
-  c.plugMaxHeight = 1980;
-  c.plugHostResize = true;
-  return c;
-}
+iplug::Config testConfig() { return testInstrumentConfig("Clap Test", kTestParamCount); }
 
 // Source counts packed into one word: kReset in bits 0..7, kHost 8..15, kPresetRecall 16..23.
 constexpr int kSourceShift[] = {0, 8, 16, 24};

@@ -24,6 +24,7 @@
 #include "plugin/ParamId.h"
 #include "plugin/Quillimore.h"
 #include "tests/clap/RealtimeProbe.h"
+#include "tests/support/ModuleTestFixture.h"
 #include "tools/clap-host/ClapInstance.h"
 #include "tools/clap-host/ClapModuleFile.h"
 #include "abi/vst3/MidiMapping.h"
@@ -133,30 +134,9 @@ struct Vst3Player {
   std::vector<double> out;
 };
 
-class QuillimoreClapE2e : public ::testing::Test {
+class QuillimoreClapE2e : public ModuleTestFixture {
  protected:
-  void SetUp() override {
-    static int counter = 0;
-    const std::string tag = std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    store = std::filesystem::temp_directory_path() / ("quillimore_clap_e2e_" + tag);
-    std::filesystem::create_directories(store);
-    region = "quillimore_clap_e2e_region_" + tag;
-    boost::interprocess::shared_memory_object::remove(region.c_str());
-    setenv("QUILLIMORE_TEST_STORE", store.c_str(), 1);
-    setenv("QUILLIMORE_TEST_REGION", region.c_str(), 1);
-  }
-  void TearDown() override {
-    boost::interprocess::shared_memory_object::remove(region.c_str());
-    std::error_code ec;
-    std::filesystem::remove_all(store, ec);
-  }
-  template <class Fn>
-  void withRegion(Fn&& fn) {
-    namespace bip = boost::interprocess;
-    bip::shared_memory_object shm(bip::open_only, region.c_str(), bip::read_only);
-    bip::mapped_region view(shm, bip::read_only);
-    fn(*static_cast<const mem::MachineRegion*>(view.get_address()));
-  }
+  QuillimoreClapE2e() : ModuleTestFixture("quillimore_clap_e2e") {}
   // A fresh CLAP instance playing one fixed note: its output depends only on the memory.
   std::vector<double> clapProbe() {
     ClapPlayer p(0);
@@ -175,8 +155,6 @@ class QuillimoreClapE2e : public ::testing::Test {
   }
 
   qhost::HostApplication app{"Quillimore CLAP e2e host", true};
-  std::filesystem::path store;
-  std::string region;
 };
 
 // Creation compares the id before anything is built: no instance, so no memory was opened.

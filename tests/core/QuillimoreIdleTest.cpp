@@ -6,8 +6,6 @@
 #include "platform/ProcessIdentity.h"
 #include "tests/support/PluginFixture.h"
 
-#include <boost/interprocess/mapped_region.hpp>
-
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -16,12 +14,6 @@ namespace quillimore::test {
 namespace {
 
 using IdleTick = PluginFixture;
-
-mem::MemoryState shared(const TestPlug& p) {
-    mem::MemoryState s = mem::defaultState();
-    EXPECT_TRUE(p.machine.readMemory(s));
-    return s;
-}
 
 void writeUserPresets(const std::filesystem::path& folder, int count) {
     std::vector<UserPreset> list(static_cast<size_t>(count));
@@ -77,12 +69,12 @@ TEST_F(IdleTick, ForgetFromTheHostReachesTheSharedMemoryButARestoreDoesNot) {
     TestPlug& p = makePlug();
     p.setParam(kForget, 30.0, iplug::kPresetRecall);
     p.OnIdle();
-    EXPECT_EQ(shared(p).forgetDays, 7.0);
+    EXPECT_EQ(memoryOf(p).forgetDays, 7.0);
     p.setParam(kForget, 30.0, iplug::kHost);
     p.setParam(kEngrave, 55.0, iplug::kUI);
     p.OnIdle();
-    EXPECT_EQ(shared(p).forgetDays, 30.0);
-    EXPECT_EQ(shared(p).engravePct, 55.0);
+    EXPECT_EQ(memoryOf(p).forgetDays, 30.0);
+    EXPECT_EQ(memoryOf(p).engravePct, 55.0);
     EXPECT_FALSE(p.memSettingsDirty.load());
 }
 
@@ -100,7 +92,7 @@ TEST_F(IdleTick, PlayedIntervalsAreEngravedAndCounted) {
     EXPECT_GT(p.lastEngraveTime, 0u);
     EXPECT_TRUE(p.inkPending.empty());
     EXPECT_GT(p.machine.revision(), revision);
-    const mem::MemoryState s = shared(p);
+    const mem::MemoryState s = memoryOf(p);
     EXPECT_GT(s.cart.weight[12 * 0 + 5], 0.0f) << "C up a fourth";
     EXPECT_GT(s.cart.weight[12 * 5 + 4], 0.0f) << "F up a major third";
 }
@@ -109,7 +101,7 @@ TEST_F(IdleTick, ClearingBacksUpThenEmptiesTheMemoryKeepingItsSettings) {
     TestPlug& p = makePlug();
     p.eraseRequested.store(true);
     p.OnIdle();
-    const mem::MemoryState s = shared(p);
+    const mem::MemoryState s = memoryOf(p);
     for (double v : s.trace) EXPECT_EQ(v, 0.0);
     EXPECT_EQ(s.name.name[0], 0);
     EXPECT_EQ(s.forgetDays, 7.0);
@@ -126,7 +118,7 @@ TEST_F(IdleTick, SpeedIsClampedAndStored) {
     TestPlug& p = makePlug();
     p.pendingSpeed.store(1000.0);
     p.OnIdle();
-    EXPECT_EQ(shared(p).rate, 100.0);
+    EXPECT_EQ(memoryOf(p).rate, 100.0);
     EXPECT_EQ(p.pendingSpeed.load(), 0.0);
 }
 
@@ -160,7 +152,7 @@ TEST_F(IdleTick, ARegionLockHeldElsewhereDefersTheRemainingStepsWithTheirRequest
     EXPECT_TRUE(p.inkPending.empty());
     EXPECT_FALSE(p.memSettingsDirty.load());
     EXPECT_FALSE(p.eraseRequested.load());
-    const mem::MemoryState s = shared(p);
+    const mem::MemoryState s = memoryOf(p);
     EXPECT_EQ(s.forgetDays, 20.0);
     EXPECT_EQ(s.rate, 10.0);
     for (double v : s.trace) EXPECT_EQ(v, 0.0) << "cleared after the interval was engraved";
@@ -231,7 +223,7 @@ TEST_F(IdleTick, AMemoryUntouchedForMoreThanAnHourIsForgottenUpToNow) {
             ASSERT_TRUE(p.machine.withMachine(now - c.age, [](mem::MemoryState& s) { s.trace[2] = 8.0; }));
             p.OnIdle();
             if (static_cast<uint64_t>(std::time(nullptr)) != now) continue;
-            const mem::MemoryState s = shared(p);
+            const mem::MemoryState s = memoryOf(p);
             EXPECT_EQ(s.updatedAt, c.moved ? now : now - c.age) << c.age;
             if (c.moved) {
                 EXPECT_LT(s.trace[2], 8.0) << "forgotten for the hour it sat";
@@ -244,14 +236,7 @@ TEST_F(IdleTick, AMemoryUntouchedForMoreThanAnHourIsForgottenUpToNow) {
 }
 
 TEST_F(IdleTick, AProgramChangeIsRecalledWhileTheMemoryIsClosed) {
-    {
-        // Someone else's object squats the region name, so the instance cannot open the memory.
-        namespace bip = boost::interprocess;
-        bip::shared_memory_object shm(bip::create_only, region.c_str(), bip::read_write);
-        shm.truncate(4096);
-        bip::mapped_region view(shm, bip::read_write);
-        *static_cast<uint32_t*>(view.get_address()) = 0x12345678u;
-    }
+    squatRegion();
     TestPlug& p = makePlug();
     ASSERT_FALSE(p.machine.isOpen());
     p.midi(0xC3, 5, 0);

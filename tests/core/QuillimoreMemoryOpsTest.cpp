@@ -6,8 +6,6 @@
 #include "platform/ProcessIdentity.h"
 #include "tests/support/PluginFixture.h"
 
-#include <boost/interprocess/mapped_region.hpp>
-
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,12 +16,6 @@ namespace quillimore::test {
 namespace {
 
 using MemoryRequests = PluginFixture;
-
-mem::MemoryState live(const TestPlug& p) {
-    mem::MemoryState s = mem::defaultState();
-    EXPECT_TRUE(p.machine.readMemory(s));
-    return s;
-}
 
 void post(TestPlug& p, int32_t kind, int32_t index, const std::string& name) {
     std::lock_guard<std::mutex> lock(p.mutex);
@@ -43,7 +35,7 @@ TEST_F(MemoryRequests, InstallingUntouchedBacksUpAndEmptiesKeepingTheSettings) {
     p.OnIdle();
     post(p, MemoryRequest::kInstallShipped, 0, "");
     p.OnIdle();
-    const mem::MemoryState s = live(p);
+    const mem::MemoryState s = memoryOf(p);
     EXPECT_STREQ(s.name.name, "Untouched");
     for (double v : s.trace) EXPECT_EQ(v, 0.0);
     EXPECT_EQ(s.forgetDays, 30.0);
@@ -56,16 +48,16 @@ TEST_F(MemoryRequests, SaveRenamesTheLiveMemoryLoadAndDeleteFollowTheList) {
     post(p, MemoryRequest::kSaveLive, 0, "a/b");
     p.OnIdle();
     EXPECT_TRUE(std::filesystem::exists(folder / "memories" / "a-b.bin"));
-    EXPECT_STREQ(live(p).name.name, "a/b");
-    EXPECT_EQ(live(p).yours.yours[1], 0.0);
+    EXPECT_STREQ(memoryOf(p).name.name, "a/b");
+    EXPECT_EQ(memoryOf(p).yours.yours[1], 0.0);
 
     post(p, MemoryRequest::kInstallShipped, 4, "");  // "Octaves only"
     p.OnIdle();
-    EXPECT_STREQ(live(p).name.name, "Octaves only");
+    EXPECT_STREQ(memoryOf(p).name.name, "Octaves only");
 
     post(p, MemoryRequest::kLoadFile, 0, "a-b");
     p.OnIdle();
-    EXPECT_STREQ(live(p).name.name, "a-b") << "named by the request, not by the file";
+    EXPECT_STREQ(memoryOf(p).name.name, "a-b") << "named by the request, not by the file";
 
     std::vector<std::string> names = p.uiMemoryNames();
     ASSERT_GE(names.size(), 2u);
@@ -228,7 +220,7 @@ TEST_F(MemoryRequests, LoadingNamesTheMemoryByTheRequestZeroesItsCountersAndKeep
     });
     post(p, MemoryRequest::kLoadFile, 0, "kept");
     p.OnIdle();
-    const mem::MemoryState s = live(p);
+    const mem::MemoryState s = memoryOf(p);
     EXPECT_STREQ(s.name.name, "kept");
     EXPECT_DOUBLE_EQ(s.trace[5], 4.0);
     EXPECT_EQ(s.forgetDays, 30.0) << "the file's own settings";
@@ -254,8 +246,8 @@ TEST_F(MemoryRequests, TheSavedFileKeepsTheLiveCounterAndZeroPlayedSeconds) {
     EXPECT_STREQ(name.name, "snap");
     EXPECT_EQ(yours.yours[0], 11.0);
     EXPECT_EQ(yours.yours[1], 0.0);
-    EXPECT_EQ(live(p).yours.yours[1], 0.0);
-    EXPECT_EQ(live(p).yours.yours[0], 11.0);
+    EXPECT_EQ(memoryOf(p).yours.yours[1], 0.0);
+    EXPECT_EQ(memoryOf(p).yours.yours[0], 11.0);
 }
 
 TEST_F(MemoryRequests, UnknownKindsAndIndexesOutsideTheShippedRowsOnlyRebuildTheList) {
@@ -320,7 +312,7 @@ TEST_F(MemoryRequests, WithTheRegionLockHeldElsewhereInstallsAndLoadsAreDroppedA
     p.OnIdle();
     post(p, MemoryRequest::kSaveLive, 0, "before");
     p.OnIdle();
-    ASSERT_STREQ(live(p).name.name, "before");
+    ASSERT_STREQ(memoryOf(p).name.name, "before");
     p.machine.setSteadyClockForTests(&steadyMs);
     mem::MachineRegion& r = *p.machine.region();
     mem::sharedStore(r.mutex, uint32_t{1});
@@ -337,7 +329,7 @@ TEST_F(MemoryRequests, WithTheRegionLockHeldElsewhereInstallsAndLoadsAreDroppedA
         post(p, c.kind, c.kind == MemoryRequest::kInstallShipped ? 2 : 0, c.name);
         p.OnIdle();
         EXPECT_EQ(p.memoryRequest.kind, MemoryRequest::kNone) << "taken, not kept for later: " << c.kind;
-        EXPECT_STREQ(live(p).name.name, "before") << c.kind;
+        EXPECT_STREQ(memoryOf(p).name.name, "before") << c.kind;
         EXPECT_EQ(backups(folder / "memories") - backupsBefore, c.newBackups) << c.kind;
         if (c.fileWritten) {
             EXPECT_TRUE(std::filesystem::exists(folder / "memories" / "held.bin"));
@@ -347,29 +339,22 @@ TEST_F(MemoryRequests, WithTheRegionLockHeldElsewhereInstallsAndLoadsAreDroppedA
 
     // Clearing on its own: backed up, not cleared, and not repeated.
     const int backupsBefore = backups(folder / "memories");
-    const mem::MemoryState kept = live(p);
+    const mem::MemoryState kept = memoryOf(p);
     p.eraseRequested.store(true);
     p.OnIdle();
     EXPECT_EQ(backups(folder / "memories") - backupsBefore, 1);
-    EXPECT_EQ(std::memcmp(live(p).trace, kept.trace, sizeof kept.trace), 0);
+    EXPECT_EQ(std::memcmp(memoryOf(p).trace, kept.trace, sizeof kept.trace), 0);
     EXPECT_FALSE(p.eraseRequested.load()) << "a clearing that missed the lock is dropped";
 
     mem::sharedStore(r.lockOwner, uint64_t{0});
     mem::sharedStore(r.mutex, uint32_t{0});
     gSteadyMs += 10000;
     p.OnIdle();
-    EXPECT_STREQ(live(p).name.name, "before") << "nothing was replayed";
+    EXPECT_STREQ(memoryOf(p).name.name, "before") << "nothing was replayed";
 }
 
 TEST_F(MemoryRequests, ARequestPostedWhileTheMemoryIsClosedWaitsInPlace) {
-    {
-        // Someone else's object squats the region name, so the instance cannot open the memory.
-        namespace bip = boost::interprocess;
-        bip::shared_memory_object shm(bip::create_only, region.c_str(), bip::read_write);
-        shm.truncate(4096);
-        bip::mapped_region view(shm, bip::read_write);
-        *static_cast<uint32_t*>(view.get_address()) = 0x12345678u;
-    }
+    squatRegion();
     TestPlug& p = makePlug();
     ASSERT_FALSE(p.machine.isOpen());
     post(p, MemoryRequest::kSaveLive, 0, "later");

@@ -7,8 +7,6 @@
 #include <atomic>
 #include <thread>
 
-#include <boost/interprocess/mapped_region.hpp>
-
 namespace quillimore::test {
 namespace {
 
@@ -19,8 +17,7 @@ std::vector<double> engineTrace(const TestPlug& p) {
 }
 
 std::vector<double> liveTrace(const TestPlug& p) {
-    mem::MemoryState s = mem::defaultState();
-    EXPECT_TRUE(p.machine.readMemory(s));
+    const mem::MemoryState s = memoryOf(p);
     return {std::begin(s.trace), std::end(s.trace)};
 }
 
@@ -108,14 +105,7 @@ TEST_F(TraceSync, AnotherInstancesEngravingReachesTheNextBlock) {
 }
 
 TEST_F(TraceSync, WithTheMemoryClosedTheSealAloneShapesTheTrace) {
-    // Someone else's object squats the region name, so this instance cannot open the memory.
-    {
-        namespace bip = boost::interprocess;
-        bip::shared_memory_object shm(bip::create_only, region.c_str(), bip::read_write);
-        shm.truncate(4096);
-        bip::mapped_region view(shm, bip::read_write);
-        *static_cast<uint32_t*>(view.get_address()) = 0x12345678u;
-    }
+    squatRegion();
     TestPlug& p = makePlug();
     ASSERT_FALSE(p.machine.isOpen());
     seal(p, 3.0);

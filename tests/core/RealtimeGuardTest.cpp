@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -23,6 +24,20 @@ TEST(RealtimeGuard, CountsAllocationsLocksAndOpensOfItsOwnThreadOnly) {
     EXPECT_GE(c.allocations, 1u);
     EXPECT_EQ(c.locks, 1u);
     EXPECT_EQ(c.fileOpens, 1u);
+}
+
+// Plain C allocation counts too, once per call: a module's C code or a C library it uses
+// allocates through malloc without passing operator new.
+TEST(RealtimeGuard, CountsEveryCAllocationOnce) {
+    if (!RealtimeGuard::enabled()) GTEST_SKIP() << "sanitizer build: nothing is counted";
+    RealtimeGuard guard;
+    void* volatile a = std::malloc(16);
+    void* volatile b = std::calloc(4, 4);
+    void* volatile c = std::realloc(a, 64);
+    std::free(c);
+    std::free(b);
+    auto p = std::make_unique<int>(3);
+    EXPECT_EQ(guard.counts().allocations, 4u);
 }
 
 TEST(RealtimeGuard, CountsNothingOutsideItsLife) {

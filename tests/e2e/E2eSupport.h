@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/interprocess/mapped_region.hpp>
-#include <boost/interprocess/shared_memory_object.hpp>
-
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "mem/MachineRegion.h"
+#include "tests/support/ModuleTestFixture.h"
 #include "tools/host/vst3/AttributeList.h"
 #include "tools/host/vst3/HostApplication.h"
 #include "tools/host/vst3/RunLoop.h"
@@ -96,40 +94,17 @@ public:
     std::vector<double> out[6];
 };
 
-class E2eFixture : public ::testing::Test {
+class E2eFixture : public quillimore::test::ModuleTestFixture {
 protected:
-    void SetUp() override {
-        static int counter = 0;
-        const std::string tag = std::to_string(getpid()) + "_" + std::to_string(counter++);
-        store = std::filesystem::temp_directory_path() / ("quillimore_e2e_" + tag);
-        std::filesystem::create_directories(store);
-        region = "quillimore_e2e_region_" + tag;
-        boost::interprocess::shared_memory_object::remove(region.c_str());
-        setenv("QUILLIMORE_TEST_STORE", store.c_str(), 1);
-        setenv("QUILLIMORE_TEST_REGION", region.c_str(), 1);
-    }
-    void TearDown() override {
-        boost::interprocess::shared_memory_object::remove(region.c_str());
-        std::error_code ec;
-        std::filesystem::remove_all(store, ec);
-    }
+    E2eFixture() : ModuleTestFixture("quillimore_e2e") {}
+
     // One idle tick of every instance on the host's run loop.
     void tick() {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         app.runLoop().fireTimers();
     }
-    // The shared region as any reader sees it (mapped read-only; no slot is claimed).
-    template <class Fn>
-    void withRegion(Fn&& fn) {
-        namespace bip = boost::interprocess;
-        bip::shared_memory_object shm(bip::open_only, region.c_str(), bip::read_only);
-        bip::mapped_region view(shm, bip::read_only);
-        fn(*static_cast<const quillimore::mem::MachineRegion*>(view.get_address()));
-    }
 
     qhost::HostApplication app{"Quillimore e2e host", true};
-    std::filesystem::path store;
-    std::string region;
 };
 
 }  // namespace e2e

@@ -1,5 +1,6 @@
 // PluginBase: parameter serialisation, editor-to-host requests, bus names, editor size.
 #include "framework/PluginBase.h"
+#include "tests/support/TestInstrumentConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,7 @@ using namespace iplug;
 
 namespace {
 
-Config testConfig() {
-  Config c;
-  c.nParams = 3;
-  c.channelIOStr = "0-2 0-2.2 0-2.2.2";
-  c.plugWidth = 960;
-  c.plugHeight = 660;
-  c.plugMinWidth = 320;
-  c.plugMinHeight = 220;
-  c.plugMaxWidth = 2880;
-  c.plugMaxHeight = 1980;
-  c.plugType = kInstrument;
-  return c;
-}
+Config testConfig() { return quillimore::test::testInstrumentConfig("", 3); }
 
 struct Recorder : PluginBase {
   std::vector<std::pair<int, EParamSource>> changes;

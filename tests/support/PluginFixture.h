@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/interprocess/mapped_region.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "mem/MemoryState.h"
 #include "plugin/Quillimore.h"
 
 namespace quillimore::test {
@@ -42,6 +45,13 @@ public:
         ProcessMidiMsg(m);
     }
 };
+
+// The memory as the instance reads it from its region; a failed read fails the test.
+inline mem::MemoryState memoryOf(const TestPlug& p) {
+    mem::MemoryState s = mem::defaultState();
+    EXPECT_TRUE(p.machine.readMemory(s));
+    return s;
+}
 
 // Six output channels of one block.
 struct Outputs {
@@ -77,6 +87,16 @@ protected:
         p.connectBuses(buses);
         p.OnReset();
         return p;
+    }
+
+    // Someone else's object squats the fixture's region name, so an instance made afterwards
+    // cannot open the memory.
+    void squatRegion() {
+        namespace bip = boost::interprocess;
+        bip::shared_memory_object shm(bip::create_only, region.c_str(), bip::read_write);
+        shm.truncate(4096);
+        bip::mapped_region view(shm, bip::read_write);
+        *static_cast<uint32_t*>(view.get_address()) = 0x12345678u;
     }
 
     std::filesystem::path folder;

@@ -1,5 +1,6 @@
-// RealtimeGuard: replaces operator new and interposes the C library's lock and open entry points
-// in the test executable; everything forwards to the real functions.
+// RealtimeGuard: replaces operator new and interposes the C library's allocation, lock and open
+// entry points in the test executable; everything forwards to the real functions. The hooks are
+// exported, so with -rdynamic the calls made inside a loaded plug-in module are seen too.
 #include "tests/support/RealtimeGuard.h"
 
 #include <dlfcn.h>
@@ -49,16 +50,40 @@ bool quillimore::test::RealtimeGuard::enabled() {
 // The sanitizers bring their own allocator and interceptors; under them nothing is counted.
 #if !defined(QUILLIMORE_RTGUARD_DISABLED)
 
-// ---- allocation
+// ---- allocation: malloc & co. count; operator new goes through malloc, except the aligned one.
+
+extern "C" {
+
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+
+__attribute__((visibility("default"))) void* malloc(size_t n) {
+    countAllocation();
+    return __libc_malloc(n);
+}
+
+__attribute__((visibility("default"))) void* calloc(size_t n, size_t m) {
+    countAllocation();
+    return __libc_calloc(n, m);
+}
+
+__attribute__((visibility("default"))) void* realloc(void* p, size_t n) {
+    countAllocation();
+    return __libc_realloc(p, n);
+}
+
+__attribute__((visibility("default"))) void free(void* p) { __libc_free(p); }
+
+}  // extern "C"
 
 void* operator new(std::size_t n) {
-    countAllocation();
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) { return operator new(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    countAllocation();
     return std::malloc(n ? n : 1);
 }
 void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
@@ -81,39 +106,62 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 
 // ---- locks and files: the executable's definitions win over the C library's.
 
+namespace {
+
+using LockFn = int (*)(pthread_mutex_t*);
+using FopenFn = FILE* (*)(const char*, const char*);
+using OpenFn = int (*)(const char*, int, ...);
+
+LockFn realLock() {
+    static const LockFn fn = nextSymbol<LockFn>("pthread_mutex_lock");
+    return fn;
+}
+LockFn realTryLock() {
+    static const LockFn fn = nextSymbol<LockFn>("pthread_mutex_trylock");
+    return fn;
+}
+FopenFn realFopen() {
+    static const FopenFn fn = nextSymbol<FopenFn>("fopen");
+    return fn;
+}
+FopenFn realFopen64() {
+    static const FopenFn fn = nextSymbol<FopenFn>("fopen64");
+    return fn;
+}
+OpenFn realOpen() {
+    static const OpenFn fn = nextSymbol<OpenFn>("open");
+    return fn;
+}
+
+// Resolved before any test runs, so the look-ups' own allocations are never counted.
+[[maybe_unused]] const bool kResolved =
+    realLock() && realTryLock() && realFopen() && realFopen64() && realOpen();
+
+}  // namespace
+
 extern "C" {
 
-int pthread_mutex_lock(pthread_mutex_t* m) {
-    using Fn = int (*)(pthread_mutex_t*);
-    static Fn real = nextSymbol<Fn>("pthread_mutex_lock");
+__attribute__((visibility("default"))) int pthread_mutex_lock(pthread_mutex_t* m) {
     if (tWatching) ++tCounts.locks;
-    return real(m);
+    return realLock()(m);
 }
 
-int pthread_mutex_trylock(pthread_mutex_t* m) {
-    using Fn = int (*)(pthread_mutex_t*);
-    static Fn real = nextSymbol<Fn>("pthread_mutex_trylock");
+__attribute__((visibility("default"))) int pthread_mutex_trylock(pthread_mutex_t* m) {
     if (tWatching) ++tCounts.locks;
-    return real(m);
+    return realTryLock()(m);
 }
 
-FILE* fopen(const char* path, const char* mode) {
-    using Fn = FILE* (*)(const char*, const char*);
-    static Fn real = nextSymbol<Fn>("fopen");
+__attribute__((visibility("default"))) FILE* fopen(const char* path, const char* mode) {
     if (tWatching) ++tCounts.fileOpens;
-    return real(path, mode);
+    return realFopen()(path, mode);
 }
 
-FILE* fopen64(const char* path, const char* mode) {
-    using Fn = FILE* (*)(const char*, const char*);
-    static Fn real = nextSymbol<Fn>("fopen64");
+__attribute__((visibility("default"))) FILE* fopen64(const char* path, const char* mode) {
     if (tWatching) ++tCounts.fileOpens;
-    return real(path, mode);
+    return realFopen64()(path, mode);
 }
 
-int open(const char* path, int flags, ...) {
-    using Fn = int (*)(const char*, int, ...);
-    static Fn real = nextSymbol<Fn>("open");
+__attribute__((visibility("default"))) int open(const char* path, int flags, ...) {
     mode_t mode = 0;
     if (flags & (O_CREAT | O_TMPFILE)) {
         va_list ap;
@@ -122,7 +170,7 @@ int open(const char* path, int flags, ...) {
         va_end(ap);
     }
     if (tWatching) ++tCounts.fileOpens;
-    return real(path, flags, mode);
+    return realOpen()(path, flags, mode);
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -64,6 +65,27 @@ TEST(Vst3Scan, FactoryAndClassRecordsDescribeTheOneClass) {
   ASSERT_NE(m.factory3(), nullptr);
   vst::PClassInfo info{};
   EXPECT_NE(m.factory()->getClassInfo(1, &info), vst::kResultOk);
+
+  // The UTF-16 record says what the ASCII one says, field by field.
+  vst::PClassInfo2 ascii{};
+  vst::PClassInfoW wide{};
+  ASSERT_EQ(m.factory3()->getClassInfo2(0, &ascii), vst::kResultOk);
+  ASSERT_EQ(m.factory3()->getClassInfoUnicode(0, &wide), vst::kResultOk);
+  const auto narrow = [](const vst::TChar* text) {
+    std::string out;
+    for (int i = 0; i < 64 && text[i] != 0; ++i) out.push_back(static_cast<char>(text[i]));
+    return out;
+  };
+  EXPECT_EQ(std::memcmp(wide.cid, ascii.cid, 16), 0);
+  EXPECT_EQ(wide.cardinality, ascii.cardinality);
+  EXPECT_STREQ(wide.category, ascii.category);
+  EXPECT_EQ(narrow(wide.name), ascii.name);
+  EXPECT_EQ(wide.classFlags, ascii.classFlags);
+  EXPECT_STREQ(wide.subCategories, ascii.subCategories);
+  EXPECT_EQ(narrow(wide.vendor), ascii.vendor);
+  EXPECT_EQ(narrow(wide.version), ascii.version);
+  EXPECT_EQ(narrow(wide.sdkVersion), ascii.sdkVersion);
+  EXPECT_NE(m.factory3()->getClassInfoUnicode(1, &wide), vst::kResultOk);
 }
 
 TEST(Vst3Scan, GetPluginFactoryReturnsTheSameFactoryEveryTime) {

@@ -1,9 +1,12 @@
 // The VST3 wrapper's process() neither allocates nor locks, whatever the host hands it.
-#include "tests/vst3/RealtimeGuard.h"
+#include "tests/support/RealtimeGuard.h"
 #include "tests/vst3/TestSynthHost.h"
 
+using quillimore::test::RealtimeCounts;
+using quillimore::test::RealtimeGuard;
+
 TEST(Vst3Realtime, ProcessNeitherAllocatesNorLocks) {
-  if (!rtguard::hooksWork()) GTEST_SKIP() << "allocation hooks not active in this build";
+  if (!RealtimeGuard::enabled()) GTEST_SKIP() << "sanitizer build: nothing is counted";
   for (bool use64 : {false, true}) {
     qhost::HostApplication app;
     auto inst = e2e::makeInstance(&app);
@@ -19,18 +22,18 @@ TEST(Vst3Realtime, ProcessNeitherAllocatesNorLocks) {
       inst->parameterChanges().add(0, 5, block / 20.0);
       inst->parameterChanges().add(65536 + 2 + 64, 7, block % 2);  // sustain on channel 0
       const int frames = block % 3 == 0 ? 4096 : (block % 3 == 1 ? 0 : 333);  // incl. beyond 512
-      rtguard::Scope guard;
+      RealtimeGuard guard;
       ASSERT_EQ(inst->process(frames), vst::kResultOk);
-      const rtguard::Counts c = guard.counts();
-      EXPECT_EQ(c.allocations, 0) << "block " << block << (use64 ? " 64-bit" : " 32-bit");
-      EXPECT_EQ(c.locks, 0) << "block " << block;
+      const RealtimeCounts c = guard.counts();
+      EXPECT_EQ(c.allocations, 0u) << "block " << block << (use64 ? " 64-bit" : " 32-bit");
+      EXPECT_EQ(c.locks, 0u) << "block " << block;
     }
     // Control: the hooks do see what the module does on this thread (saving state allocates
     // and takes the instance's tick lock).
-    rtguard::Scope control;
+    RealtimeGuard control;
     std::vector<uint8_t> state;
     ASSERT_TRUE(inst->getState(state));
-    EXPECT_GT(control.counts().allocations, 0);
-    EXPECT_GT(control.counts().locks, 0);
+    EXPECT_GT(control.counts().allocations, 0u);
+    EXPECT_GT(control.counts().locks, 0u);
   }
 }

@@ -7,30 +7,14 @@
 
 #include "framework/MakePlug.h"
 #include "framework/vst3/Vst3ClassInfo.h"
+#include "tests/support/TestInstrumentConfig.h"
 
 namespace {
 
 iplug::Config testConfig() {
-  iplug::Config c;
-  c.nParams = 3;
-  c.channelIOStr = "0-2 0-2.2 0-2.2.2";
-  c.pluginName = "QuillimoreTestSynth";
-  c.productName = "QuillimoreTestSynth";
-  c.mfrName = "Quillimore Tests";
-  c.vendorVersion = 0x010000;
+  iplug::Config c = quillimore::test::testInstrumentConfig("QuillimoreTestSynth", 3, {400, 300, 200, 150, 800, 600});
   c.uniqueID = iplug::fourCharCode("Qtst");
   c.mfrID = iplug::fourCharCode("Qtes");
-  c.plugDoesMidiIn = true;
-  c.plugDoesChunks = true;
-  c.plugType = iplug::kInstrument;
-  c.plugHasUI = true;
-  c.plugWidth = 400;
-  c.plugHeight = 300;
-  c.plugMinWidth = 200;
-  c.plugMinHeight = 150;
-  c.plugMaxWidth = 800;
-  c.plugMaxHeight = 600;
-  c.plugHostResize = true;
   return c;
 }
 
