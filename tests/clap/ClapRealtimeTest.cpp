@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "tests/clap/ClapTestSupport.h"
-#include "tests/clap/RealtimeProbe.h"
+#include "tests/support/RealtimeGuard.h"
 
 namespace quillimore::test {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 using ClapRealtime = ClapInstanceTest;
 
 TEST_F(ClapRealtime, ProcessNeitherAllocatesNorLocks) {
-  if (!RealtimeProbe::hooked()) GTEST_SKIP() << "no allocation hooks in sanitizer builds";
+  if (!RealtimeGuard::enabled()) GTEST_SKIP() << "no allocation hooks in sanitizer builds";
   for (bool use64 : {true, false}) {
     host::ClapHostOptions options;
     options.use64 = use64;
@@ -39,10 +39,11 @@ TEST_F(ClapRealtime, ProcessNeitherAllocatesNorLocks) {
     events.noteOff(5, -1);
     inst_->outEvents().setCapacity(64);
     {
-      RealtimeProbe probe;
+      RealtimeGuard guard;
       for (std::uint32_t frames : {4096u, 1u, 0u, 777u}) inst_->process(frames, events);
-      EXPECT_EQ(probe.allocations(), 0u) << (use64 ? "64-bit" : "32-bit");
-      EXPECT_EQ(probe.locks(), 0u) << (use64 ? "64-bit" : "32-bit");
+      const RealtimeCounts counts = guard.counts();
+      EXPECT_EQ(counts.allocations, 0u) << (use64 ? "64-bit" : "32-bit");
+      EXPECT_EQ(counts.locks, 0u) << (use64 ? "64-bit" : "32-bit");
     }
     EXPECT_EQ(inst_->outEvents().records().size(), 3u) << "the edits did go out";
   }
@@ -50,16 +51,17 @@ TEST_F(ClapRealtime, ProcessNeitherAllocatesNorLocks) {
 
 TEST(ClapRealtimeProbe, SeesAllocationsAndLocks) {
   // The hooks themselves work: otherwise the test above proves nothing.
-  if (!RealtimeProbe::hooked()) GTEST_SKIP() << "no allocation hooks in sanitizer builds";
+  if (!RealtimeGuard::enabled()) GTEST_SKIP() << "no allocation hooks in sanitizer builds";
   std::mutex m;
-  RealtimeProbe probe;
+  RealtimeGuard guard;
   static void* volatile kept = nullptr;
   kept = std::malloc(16);
   std::free(kept);
   m.lock();
   m.unlock();
-  EXPECT_GE(probe.allocations(), 1u);
-  EXPECT_GE(probe.locks(), 1u);
+  const RealtimeCounts counts = guard.counts();
+  EXPECT_GE(counts.allocations, 1u);
+  EXPECT_GE(counts.locks, 1u);
 }
 
 }  // namespace

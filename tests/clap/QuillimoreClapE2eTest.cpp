@@ -23,7 +23,7 @@
 #include "mem/MachineRegion.h"
 #include "plugin/ParamId.h"
 #include "plugin/Quillimore.h"
-#include "tests/clap/RealtimeProbe.h"
+#include "tests/support/RealtimeGuard.h"
 #include "tests/support/ModuleTestFixture.h"
 #include "tools/clap-host/ClapInstance.h"
 #include "tools/clap-host/ClapModuleFile.h"
@@ -511,7 +511,7 @@ TEST_F(QuillimoreClapE2e, AChokeEndsANoteThatThePedalHolds) {
 }
 
 TEST_F(QuillimoreClapE2e, ProcessNeitherAllocatesNorLocks) {
-  if (!RealtimeProbe::hooked()) GTEST_SKIP() << "no allocation hooks in sanitizer builds";
+  if (!RealtimeGuard::enabled()) GTEST_SKIP() << "no allocation hooks in sanitizer builds";
   ClapPlayer p(2, false, 1024);
   ASSERT_TRUE(p.inst);
   p.render(1024, 1024);  // the instrument's first look at its buses
@@ -524,13 +524,14 @@ TEST_F(QuillimoreClapE2e, ProcessNeitherAllocatesNorLocks) {
   host::ClapEventList none;
   for (int round = 0; round < 3; ++round) {
     {
-      RealtimeProbe probe;
+      RealtimeGuard guard;
       p.inst->process(1024, round == 0 ? events : none);
       p.inst->process(333, none);
       // reset is an audio-thread call too: it silences the instrument in place.
       if (round == 1) p.inst->plugin()->reset(p.inst->plugin());
-      EXPECT_EQ(probe.allocations(), 0u) << round;
-      EXPECT_EQ(probe.locks(), 0u) << round;
+      const RealtimeCounts counts = guard.counts();
+      EXPECT_EQ(counts.allocations, 0u) << round;
+      EXPECT_EQ(counts.locks, 0u) << round;
     }
     // The idle tick (engraving, on the main thread) between blocks.
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
