@@ -344,14 +344,16 @@ bool CairoCanvas::partialDamage() {
   if (!prevValid_ || !frame_.startsOpaque() || !prev_.startsOpaque()) return false;
   if (!frame_.damageSince(prev_, kMaxEdits, damage_)) return false;
   if (damage_.empty()) return true;
-  // Cairo composites text and gradients cut by the clip along other paths than whole ones, and
-  // their pixels can come out a step apart; so every text and gradient the damage touches is
-  // repainted whole. Flat-coloured shapes come out the same cut or whole.
+  // Cairo rasterises a drawing cut by the clip along other paths than a whole one, and its edge
+  // pixels can come out a step apart (text and gradients by up to 20 levels, anti-aliased flat
+  // shapes by a few); left behind, those steps would pile up into trails. So every drawing the
+  // damage touches is repainted whole, except opaque pixel-aligned rectangles, which cover the
+  // same pixels cut or whole.
   for (bool grew = true; grew;) {
     mergeOverlapping(damage_);
     grew = false;
     for (const DrawOp& op : frame_.ops()) {
-      if (op.box.empty() || (op.kind != DrawOp::Kind::Text && op.paint.kind == Paint::Kind::Solid)) continue;
+      if (op.box.empty() || op.opaqueRect) continue;
       bool touched = false, inside = false;
       for (const PixelBox& d : damage_) {
         touched = touched || d.intersects(op.box);
