@@ -86,8 +86,11 @@ TEST_F(ClapGui, OpenHideShowDestroyOpenAndCloseTheEditor) {
 
 TEST_F(ClapGui, DestroyingTheInstanceClosesAnOpenEditor) {
   openEditor();
-  inst_.reset();  // must join the editor thread and not crash
-  SUCCEED();
+  ASSERT_EQ(readProbe(*inst_).openEditorsInModule, 1u);
+  inst_.reset();  // must close the editor, join its thread and not crash
+  inst_ = makeInstance();
+  ASSERT_NE(inst_, nullptr);
+  EXPECT_EQ(readProbe(*inst_).openEditorsInModule, 0u) << "the destroyed instance left its editor open";
 }
 
 // The test plug-in's editor thread makes one gesture on Gain (to 25 %) and asks for 1200 x 825.

@@ -33,7 +33,7 @@ TEST_F(ClapState, TheStreamHoldsExactlyTheChunk) {
   const auto bytes = inst_->saveState();
   ASSERT_TRUE(bytes.has_value());
   // Magic, four doubles and the nine probe words: nothing before, nothing after.
-  ASSERT_EQ(bytes->size(), 4u + 4 * 8 + 10 * 4);
+  ASSERT_EQ(bytes->size(), 4u + 4 * 8 + 11 * 4);
   std::uint32_t magic = 0;
   std::memcpy(&magic, bytes->data(), 4);
   EXPECT_EQ(magic, 0x51545354u);

@@ -29,6 +29,9 @@ const char* const kFeatures[] = {"instrument", "synthesizer", nullptr};
 // Module-wide: constructors running right now, and how often one started while another ran.
 std::atomic<int> gConstructing{0};
 std::atomic<std::uint32_t> gConstructionOverlaps{0};
+// Module-wide: editor windows open right now in any instance, so a test can see that destroying
+// an instance closed its editor after the instance itself is gone.
+std::atomic<std::uint32_t> gOpenEditors{0};
 
 bool hostNamed(const iplug::InstanceInfo& info, const char* name) {
   const auto* host = static_cast<const clap_host*>(info.host);
@@ -114,7 +117,7 @@ bool ClapTestPlug::SerializeState(iplug::IByteChunk& chunk) const {
   const std::uint32_t probe[] = {idleTicks_.load(), idleOffMain_.load(), resets_.load(),
                                  midiCount_.load(), lastMidi_.load(),    hostChanges_.load(),
                                  opens_.load(),     closes_.load(),      editorOpen_.load(),
-                                 gConstructionOverlaps.load()};
+                                 gConstructionOverlaps.load(), gOpenEditors.load()};
   for (std::uint32_t v : probe) chunk.Put(&v);
   return true;
 }
@@ -140,7 +143,7 @@ void ClapTestPlug::GetBusName(iplug::ERoute direction, int busIdx, int nBuses,
 
 void* ClapTestPlug::OpenWindow(void* parent) {
   opens_.fetch_add(1);
-  editorOpen_.store(1);
+  if (editorOpen_.exchange(1) == 0) gOpenEditors.fetch_add(1);
   // The edits come from a thread of their own, as an editor's would; joined at once so the
   // tests know they are queued when the host's call returns.
   std::thread editor([this] { editorEdits(); });
@@ -149,7 +152,10 @@ void* ClapTestPlug::OpenWindow(void* parent) {
 }
 
 void ClapTestPlug::CloseWindow() {
-  if (editorOpen_.exchange(0) != 0) closes_.fetch_add(1);
+  if (editorOpen_.exchange(0) != 0) {
+    closes_.fetch_add(1);
+    gOpenEditors.fetch_sub(1);
+  }
 }
 
 // The instrument's own rule: width 672..3072, height follows at 960:660.

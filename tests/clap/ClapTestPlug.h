@@ -37,7 +37,7 @@ class ClapTestPlug final : public iplug::IPlugCLAP {
   bool ConstrainEditorResize(int& width, int& height) const override;
 
   static constexpr std::uint32_t kMagic = 0x51545354;  // "QTST"
-  static constexpr int kProbeWords = 10;  // 32-bit counters after the parameters
+  static constexpr int kProbeWords = 11;  // 32-bit counters after the parameters
 
  private:
   void editorEdits();

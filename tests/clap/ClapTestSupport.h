@@ -29,7 +29,7 @@ struct Probe {
   double params[kTestParams] = {};
   std::uint32_t idleTicks = 0, idleOffMain = 0, resets = 0, midiCount = 0, lastMidi = 0,
                 changes = 0, opens = 0, closes = 0, editorOpen = 0,
-                constructionOverlaps = 0;
+                constructionOverlaps = 0, openEditorsInModule = 0;
   int changesFrom(int source) const { return (changes >> (8 * source)) & 0xff; }
 };
 
@@ -37,11 +37,11 @@ inline Probe readProbe(const host::ClapInstance& inst) {
   Probe p;
   auto bytes = inst.saveState();
   EXPECT_TRUE(bytes.has_value());
-  if (!bytes || bytes->size() < 4 + 8 * kTestParams + 10 * 4) return p;
+  if (!bytes || bytes->size() < 4 + 8 * kTestParams + 11 * 4) return p;
   const std::uint8_t* b = bytes->data();
   std::memcpy(&p.magic, b, 4);
   std::memcpy(p.params, b + 4, 8 * kTestParams);
-  std::uint32_t words[10];
+  std::uint32_t words[11];
   std::memcpy(words, b + 4 + 8 * kTestParams, sizeof(words));
   p.idleTicks = words[0];
   p.idleOffMain = words[1];
@@ -53,6 +53,7 @@ inline Probe readProbe(const host::ClapInstance& inst) {
   p.closes = words[7];
   p.editorOpen = words[8];
   p.constructionOverlaps = words[9];
+  p.openEditorsInModule = words[10];
   return p;
 }
 

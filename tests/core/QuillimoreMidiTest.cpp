@@ -60,6 +60,26 @@ TEST_F(MidiInput, ReStrikeUnderThePedalClearsTheHeldBackMark) {
     EXPECT_EQ(heldVoice(p, 60), nullptr);
 }
 
+// A choke ends a note the pedal holds and drops its held-back mark, so a later pedal release
+// cannot end a note struck on the same key afterwards from the on-screen keyboard.
+TEST_F(MidiInput, AChokeUnderThePedalEndsTheNoteAndItsHeldBackMark) {
+    TestPlug& p = makePlug();
+    Outputs out(64);
+    p.midi(0xB0, 64, 127);
+    p.midi(0x90, 60, 90);
+    p.midi(0x80, 60, 0);
+    ASSERT_NE(heldVoice(p, 60), nullptr);
+    ASSERT_TRUE(p.sustainedNotes[60]);
+    p.ProcessNoteChoke(0, 60);
+    EXPECT_EQ(heldVoice(p, 60), nullptr);
+    EXPECT_FALSE(p.sustainedNotes[60]);
+    p.pushEditorNote({EditorNoteEvent::kNoteOn, 60, 0.7f});
+    p.ProcessBlock(nullptr, out.ptr, 64);
+    ASSERT_NE(heldVoice(p, 60), nullptr);
+    p.midi(0xB0, 64, 0);
+    EXPECT_NE(heldVoice(p, 60), nullptr) << "the key struck after the choke is still down";
+}
+
 TEST_F(MidiInput, AllNotesOffReleasesHeldVoicesButKeepsThePedalState) {
     TestPlug& p = makePlug();
     p.midi(0xB0, 64, 100);

@@ -144,14 +144,19 @@ TEST_F(TrackBandFrame, BothMenuAnchorsAreWrittenOnEveryCall) {
   EXPECT_EQ(body.y, 516);
   EXPECT_EQ(body.w, 96);
   EXPECT_EQ(body.h, 24);
+  int presetHits = 0, bodyHits = 0;
   for (const Hit& h : hits.items) {
     if (h.ctrl == Ctrl::PresetBox) {
+      ++presetHits;
       EXPECT_EQ(h.rect, preset);
     }
     if (h.ctrl == Ctrl::BodyBox) {
+      ++bodyHits;
       EXPECT_EQ(h.rect, body);
     }
   }
+  EXPECT_EQ(presetHits, 1);
+  EXPECT_EQ(bodyHits, 1);
 }
 
 using MemoryBandFrame = FrameFixture;

@@ -282,6 +282,7 @@ TEST(PanelHits, SameHitMapAtEveryScale) {
     const PanelState s = *fixtures::make(name);
     one.render(s, 1);
     two.render(s, 2);
+    ASSERT_FALSE(one.hits().items.empty()) << name << ": no hits to compare";
     EXPECT_EQ(one.hits(), two.hits()) << name;
   }
 }

@@ -341,6 +341,7 @@ TEST(StateChunkRead, MalformedChunksAreReadAsFarAsTheyGo) {
       {"tag cut short", Builder{}.head().values(29).size(960, 660).section("KNLQ", link).text("SB").b, 29, v29 + 12 + 160, true, true},
       {"length cut short", Builder{}.head().values(29).size(960, 660).section("KNLQ", link).text("SBAQ").zeros(2).b, 29, v29 + 12 + 160, true, true},
       {"link of the wrong length", Builder{}.head().values(29).size(960, 660).section("KNLQ", Bytes(link.begin(), link.end() - 1)).b, 29, v29 + 12 + 159, true, false},
+      {"link one byte too long", Builder{}.head().values(29).size(960, 660).section("KNLQ", [&] { Bytes l = link; l.push_back(0); return l; }()).b, 29, v29 + 12 + 161, true, false},
       {"link of another version", Builder{}.head().values(29).size(960, 660).section("KNLQ", linkPayload("X", "", 1, 2)).b, 29, v29 + 12 + 160, true, false},
   };
   for (const auto& c : cases) {
