@@ -218,7 +218,8 @@ TEST_F(IdleTick, AMemoryUntouchedForMoreThanAnHourIsForgottenUpToNow) {
     struct Case { uint64_t age; bool moved; };
     for (const Case c : {Case{3601, true}, Case{3600, false}, Case{7200, true}}) {
         // The tick reads the clock itself: a case that straddles a second is run again.
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        bool checked = false;
+        for (int attempt = 0; attempt < 5 && !checked; ++attempt) {
             const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
             ASSERT_TRUE(p.machine.withMachine(now - c.age, [](mem::MemoryState& s) { s.trace[2] = 8.0; }));
             p.OnIdle();
@@ -230,8 +231,9 @@ TEST_F(IdleTick, AMemoryUntouchedForMoreThanAnHourIsForgottenUpToNow) {
             } else {
                 EXPECT_EQ(s.trace[2], 8.0);
             }
-            break;
+            checked = true;
         }
+        EXPECT_TRUE(checked) << "every attempt straddled a second, age " << c.age;
     }
 }
 

@@ -495,9 +495,11 @@ TEST(StateChunkRead, AnyBytesGiveASafeResult) {
   // Truncations and byte corruptions of a real chunk, then plain noise.
   const Bytes good = encodeState(sampleState());
   std::mt19937 rng(12345);
-  auto check = [](const Bytes& b, int start) {
+  int taken = 0;  // results that were read, so checked: a reader refusing everything passes nothing
+  auto check = [&taken](const Bytes& b, int start) {
     const auto r = readState(b, start);
     if (!r) return;
+    ++taken;
     ASSERT_GE(r->endPosition, start);
     ASSERT_LE(r->endPosition, static_cast<int>(b.size()));
     for (const auto& p : r->params) {
@@ -516,12 +518,16 @@ TEST(StateChunkRead, AnyBytesGiveASafeResult) {
     ASSERT_LE(r->link.trackNameOverride.size(), 47u);
   };
   for (std::size_t n = 0; n <= good.size(); ++n) check(Bytes(good.begin(), good.begin() + n), 0);
+  EXPECT_GT(taken, static_cast<int>(good.size() * 9 / 10)) << "every cut past the first values reads";
+  taken = 0;
   for (int k = 0; k < 3000; ++k) {
     Bytes b = good;
     const int flips = 1 + static_cast<int>(rng() % 8);
     for (int f = 0; f < flips; ++f) b[rng() % b.size()] = static_cast<std::uint8_t>(rng());
     check(b, 0);
   }
+  EXPECT_GT(taken, 2000) << "most corruptions still read as far as they go";
+  taken = 0;
   for (int k = 0; k < 2000; ++k) {
     Bytes b(rng() % 600);
     for (auto& x : b) x = static_cast<std::uint8_t>(rng());
@@ -529,4 +535,5 @@ TEST(StateChunkRead, AnyBytesGiveASafeResult) {
     check(b, 0);
     check(b, static_cast<int>(rng() % (b.size() + 2)) - 1);
   }
+  EXPECT_GT(taken, 500) << "noise behind the magic reads";
 }
