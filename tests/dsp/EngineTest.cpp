@@ -253,6 +253,7 @@ TEST(EngineRender, ReplayAfterPrepareRepeatsTheNoise)
     e->prepare(48000);
     e->noteOn(60, 100, paramsFor(0, 0), 16);
     const Render b = render(*e, 4096, 512);
+    ASSERT_GT(peak(a.l), 0.0) << "two silences are equal whatever the noise does";
     EXPECT_EQ(a.l, b.l);
 }
 
@@ -343,8 +344,10 @@ TEST(EngineRender, MatchesVoiceByVoiceRenderingExactly)
     const int frames = 1500;
     const Render r = render(*e, frames, 700);
     std::vector<double> reference(static_cast<std::size_t>(frames), 0.0);
+    int compared = 0;
     for (int i = 0; i < kMaxVoices; ++i) {
         if (!copies[i].active) continue;
+        ++compared;
         Voice& v = copies[i];
         std::vector<double> own(static_cast<std::size_t>(frames), 0.0);
         for (int off = 0; off < frames;) {
@@ -358,6 +361,8 @@ TEST(EngineRender, MatchesVoiceByVoiceRenderingExactly)
         }
         for (int s = 0; s < frames; ++s) reference[static_cast<std::size_t>(s)] += own[static_cast<std::size_t>(s)];
     }
+    ASSERT_EQ(compared, 6) << "every started voice is compared";
+    ASSERT_GT(peak(reference), 0.0) << "silence against silence would prove nothing";
     // Voices were added one after the other into a zeroed buffer, as the engine adds them.
     for (int s = 0; s < frames; ++s) EXPECT_EQ(r.l[static_cast<std::size_t>(s)], reference[static_cast<std::size_t>(s)]) << s;
 }

@@ -19,6 +19,7 @@ size_t differingBytes(const PanelRenderer& a, const PanelRenderer& b) {
   if (ca.pixelWidth() != cb.pixelWidth() || ca.pixelHeight() != cb.pixelHeight() || ca.stride() != cb.stride())
     return ~size_t{0};
   const size_t bytes = static_cast<size_t>(ca.stride()) * static_cast<size_t>(ca.pixelHeight());
+  if (bytes == 0) return ~size_t{0};  // nothing rendered: two empty frames prove nothing
   const uint8_t* pa = ca.pixels();
   const uint8_t* pb = cb.pixels();
   size_t n = 0;

@@ -102,6 +102,7 @@ TEST(PanelPixels, SameStateGivesIdenticalBytes) {
     a.render(s, 1.5f);
     b.render(s, 1.5f);
     const size_t bytes = static_cast<size_t>(a.canvas().stride()) * static_cast<size_t>(a.canvas().pixelHeight());
+    ASSERT_GT(bytes, 0u) << name;
     EXPECT_EQ(std::memcmp(a.canvas().pixels(), b.canvas().pixels(), bytes), 0) << name;
   }
 }
