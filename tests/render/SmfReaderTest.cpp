@@ -250,6 +250,7 @@ TEST(SmfReader, EveryTruncationOfAFileIsRefused)
 TEST(SmfReader, CorruptedBytesGiveAnErrorOrASaneSequence)
 {
     const Bytes file = richFile();
+    int read = 0;  // damages that still read, so went through expectSane
     for (std::size_t i = 0; i < file.size(); ++i) {
         for (std::uint8_t v : {0x00, 0x01, 0x7F, 0x80, 0x81, 0xC0, 0xF7, 0xFF}) {
             Bytes damaged = file;
@@ -257,6 +258,7 @@ TEST(SmfReader, CorruptedBytesGiveAnErrorOrASaneSequence)
             MidiSequence seq;
             std::string error;
             if (readSmf(damaged, seq, error)) {
+                ++read;
                 SCOPED_TRACE(::testing::Message() << "byte " << i << " set to " << int(v));
                 expectSane(seq);
             } else {
@@ -264,6 +266,7 @@ TEST(SmfReader, CorruptedBytesGiveAnErrorOrASaneSequence)
             }
         }
     }
+    EXPECT_GT(read, 0) << "a damaged note or delta byte still makes a readable file";
 }
 
 TEST(SmfReader, FileErrorsNameTheFile)
