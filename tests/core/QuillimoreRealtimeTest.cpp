@@ -6,6 +6,8 @@
 #include "tests/support/RealtimeGuard.h"
 
 #include <cmath>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xmmintrin.h>
 
 namespace quillimore::test {
@@ -86,6 +88,25 @@ TEST_F(AudioThread, BlocksRunWithFlushToZeroAndGiveTheHostItsFloatModeBack) {
     EXPECT_EQ(_mm_getcsr() & ~0x3fu, 0x1f80u);
     _mm_setcsr(saved);
     for (double v : out.data[0]) ASSERT_TRUE(std::isfinite(v));
+
+    // The block itself must run under the instrument's own float mode: with the host's inexact
+    // exception unmasked, the first rounded operation of an unprotected block traps. Run in a
+    // child process so a trap fails this test instead of ending the run.
+    p.midi(0x90, 64, 100);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        _mm_setcsr(0x1f80u & ~0x1000u);  // every exception masked but inexact
+        p.ProcessBlock(nullptr, out.ptr, 256);
+        const unsigned after = _mm_getcsr();
+        _mm_setcsr(0x1f80u);
+        ::_exit((after & ~0x3fu) == (0x1f80u & ~0x1000u) ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the block trapped: it ran in the host's float mode (signal "
+                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the host's float mode was not given back";
 }
 
 }  // namespace
