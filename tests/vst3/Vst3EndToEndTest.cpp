@@ -738,14 +738,16 @@ TEST(Vst3Instances, TerminateThenInitializeAgainResumesTheInstance) {
 }
 
 TEST(Vst3Instances, ReleaseWithoutTerminateIsSafe) {
-  qhost::HostApplication app;
+  qhost::HostApplication app("Loop Host", true);  // with a run loop, so the instance holds a timer
   std::string error;
   auto inst = qhost::Vst3Instance::create(module(), 0, error);
   ASSERT_TRUE(inst);
   ASSERT_TRUE(inst->component()->initialize(&app) == vst::kResultOk);
   EXPECT_EQ(inst->component()->initialize(&app), vst::kResultOk);  // a second call is harmless
   std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(app.runLoop().timerCount(), 1);
   inst.reset();  // releases without terminate: the instance leaves the idle service first
   std::this_thread::sleep_for(60ms);
-  SUCCEED();
+  EXPECT_EQ(app.runLoop().timerCount(), 0) << "the released instance left its timer behind";
+  EXPECT_EQ(app.refCount(), 1) << "the released instance kept a reference to the host context";
 }
