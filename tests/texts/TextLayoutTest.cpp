@@ -26,6 +26,21 @@ float infoRoom(PanelTextMetrics& m) {
   return 862.0f - 12.0f - 8.0f - m.width(qlui::Type::railTick, std::string(20, '0'));
 }
 
+// The checks below only mean something if the measure is real: widths grow with the text and a
+// sentence twice the room's length does not fit.
+TEST_F(TextLayout, TheMeasureSeesAnOverlongSentence) {
+  const float one = m.width(qlui::Type::infoText, "M");
+  EXPECT_GT(one, 0.0f);
+  EXPECT_NEAR(m.width(qlui::Type::infoText, "MMMM"), 4 * one, one);
+  const float room = infoRoom(m);
+  ASSERT_GT(room, 0.0f);
+  EXPECT_GT(m.width(qlui::Type::infoText, std::string(static_cast<std::size_t>(2 * room / one) + 1, 'M')), room);
+  float widest = 0;
+  const float h = m.wrappedHeight(qlui::Type::tourBody, "a few words that must wrap onto more than one line", 60, 15, &widest);
+  EXPECT_GT(h, 15.0f);
+  EXPECT_GT(widest, 0.0f);
+}
+
 TEST_F(TextLayout, InfoLineSentencesFitBesideTheValue) {
   const float room = infoRoom(m);
   for (int32_t l = 0; l < qlui::kLanguageCount; ++l) {
