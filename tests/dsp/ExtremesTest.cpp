@@ -154,6 +154,7 @@ TEST_P(ExtremesPerRate, EveryBlockLengthStaysFiniteAndFallsSilent)
     // sparsest exciter on the body with a mode below the note at the bottom.
     const Voicing voicings[] = {{"Tine, Saw, maxima", maximumScenario(10, 4)},
                                 {"Bell, Grain, minima", minimumScenario(2, 3)}};
+    int audible = 0;  // references with sound in them: two silences match at any block length
     for (const Voicing& v : voicings) {
         SCOPED_TRACE(v.what);
         expectSound(playScenario(v.s, rate, 512, 0.05, 1.5), v.s.fx);
@@ -161,11 +162,13 @@ TEST_P(ExtremesPerRate, EveryBlockLengthStaysFiniteAndFallsSilent)
         // length gives the very same samples: what holds for 512 holds for all of them. (Not
         // so for the Mallet, whose pitch rise follows a level measured per rendered chunk.)
         const auto reference = burst(v.s, rate, 512, 0.03, 0.03);
+        audible += peak(reference) > 0.0 ? 1 : 0;
         for (int block : {1, 7, 16384}) {
             const auto other = burst(v.s, rate, block, 0.03, 0.03);
             EXPECT_TRUE(other == reference) << "block " << block;
         }
     }
+    EXPECT_GE(audible, 1) << "the block lengths were only compared on silence";
     // The Mallet's pitch rise follows a level measured once per rendered chunk, and a chunk ends
     // at the end of every engine call too: short host blocks move it faster, so each block length
     // is checked on its own.
