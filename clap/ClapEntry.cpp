@@ -26,19 +26,7 @@ std::unique_ptr<clap_plugin_descriptor> gPluginDesc;  // the descriptor, or null
 std::unique_ptr<clap_plugin_descriptor> gRetiredDesc;
 
 std::unique_ptr<clap_plugin_descriptor> buildDescriptor() {
-  const quillimore::ClapPluginTexts& t = quillimore::clapPluginTexts();
-  auto d = std::make_unique<clap_plugin_descriptor>();
-  d->clap_version = CLAP_VERSION_DECLARED;
-  d->id = t.id;
-  d->name = t.name;
-  d->vendor = t.vendor;
-  d->url = t.url;
-  d->manual_url = t.manualUrl;
-  d->support_url = t.supportUrl;
-  d->version = t.version;
-  d->description = t.description;
-  d->features = t.features;
-  return d;
+  return std::make_unique<clap_plugin_descriptor>(quillimore::clapPluginDescriptor());
 }
 
 // [main-thread] An instance was deleted by its host.

@@ -2,6 +2,7 @@
 // one instance of its plug-in class.
 #pragma once
 
+#include "abi/clap/Plugin.h"
 #include "framework/InstanceInfo.h"
 
 namespace iplug {
@@ -10,21 +11,10 @@ class IPlugCLAP;
 
 namespace quillimore {
 
-// Constants of the module; the descriptor points at them and never copies.
-struct ClapPluginTexts {
-  const char* id;  // reverse-domain text
-  const char* name;
-  const char* vendor;
-  const char* url;
-  const char* manualUrl;
-  const char* supportUrl;
-  const char* version;
-  const char* description;
-  const char* const* features;  // null-terminated
-};
 
 // Both defined once per module, next to the plug-in class it builds.
-const ClapPluginTexts& clapPluginTexts();
+// The module's descriptor: its texts are constants the entry's descriptor points at.
+const clap_plugin_descriptor& clapPluginDescriptor();
 // [main-thread] Builds one instance through the framework's MakePlug (module construction lock
 // held). May throw; the entry catches.
 iplug::IPlugCLAP* createClapPlug(const iplug::InstanceInfo& info);

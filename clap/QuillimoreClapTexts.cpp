@@ -1,4 +1,4 @@
-// The texts of Quillimore's CLAP descriptor.
+// Quillimore's CLAP descriptor.
 #include "clap/ClapModuleInfo.h"
 
 namespace quillimore {
@@ -8,8 +8,9 @@ namespace {
 const char* const clap_features[] = {"instrument", "synthesizer", nullptr};
 }  // namespace
 
-const ClapPluginTexts& clapPluginTexts() {
-  static const ClapPluginTexts texts{
+const clap_plugin_descriptor& clapPluginDescriptor() {
+  static const clap_plugin_descriptor descriptor{
+      CLAP_VERSION_DECLARED,
       "com.vemoaudio.quillimore",
       "Quillimore",
       "VemoAudio",
@@ -20,7 +21,7 @@ const ClapPluginTexts& clapPluginTexts() {
       "The modal synth that remembers - what you play engraves the instrument",
       clap_features,
   };
-  return texts;
+  return descriptor;
 }
 
 }  // namespace quillimore

@@ -172,8 +172,9 @@ bool ClapTestPlug::ConstrainEditorResize(int& width, int& height) const {
 
 namespace quillimore {
 
-const ClapPluginTexts& clapPluginTexts() {
-  static const ClapPluginTexts texts{
+const clap_plugin_descriptor& clapPluginDescriptor() {
+  static const clap_plugin_descriptor descriptor{
+      CLAP_VERSION_DECLARED,
       "org.quillimore.tests.clap-test-plug",
       "Clap Test",
       "Quillimore Tests",
@@ -184,7 +185,7 @@ const ClapPluginTexts& clapPluginTexts() {
       "An instrument that shows what reaches it",
       test::kFeatures,
   };
-  return texts;
+  return descriptor;
 }
 
 iplug::IPlugCLAP* createClapPlug(const iplug::InstanceInfo& info) {

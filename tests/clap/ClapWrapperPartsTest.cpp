@@ -88,15 +88,15 @@ TEST(ClapValueText, LabelsFollowNumbersButNotEnumTexts) {
 }
 
 TEST(QuillimoreClapDescriptor, TextsAsTheProductNamesThem) {
-  const ClapPluginTexts& t = clapPluginTexts();
+  const clap_plugin_descriptor& t = clapPluginDescriptor();
   EXPECT_STREQ(t.name, "Quillimore");
   EXPECT_STREQ(t.vendor, "VemoAudio");
   EXPECT_STREQ(t.version, "1.0.0");
   EXPECT_STREQ(t.description,
                "The modal synth that remembers - what you play engraves the instrument");
   EXPECT_STREQ(t.url, "");
-  EXPECT_STREQ(t.manualUrl, "");
-  EXPECT_STREQ(t.supportUrl, "");
+  EXPECT_STREQ(t.manual_url, "");
+  EXPECT_STREQ(t.support_url, "");
   // Reverse-domain: maker then product.
   EXPECT_STREQ(t.id, "com.vemoaudio.quillimore");
   ASSERT_NE(t.features, nullptr);
