@@ -1,11 +1,7 @@
 // HintLanguage: the precedence of the hint language's three sources.
 #include "editor/HintLanguage.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-
-#include "framework/fopenUTF8.h"
 
 namespace qlui {
 namespace {
@@ -49,22 +45,12 @@ int32_t resolveHintLanguage(const HintLanguageSources& sources) noexcept {
     return language;
 }
 
-std::optional<std::string> readHintsFileHead(const std::string& path) {
-    FILE* f = fopenUTF8(path.c_str(), "rb");
-    if (f == nullptr) return std::nullopt;
-    char buffer[7];
-    const size_t n = std::fread(buffer, 1, sizeof buffer, f);
-    std::fclose(f);
-    return std::string(buffer, n);
-}
-
-HintLanguageSources hintLanguageSourcesOfProcess(const std::string& hintsPath) {
+HintLanguageSources hintLanguageSourcesOfProcess() {
     HintLanguageSources s;
     s.lcAll = std::getenv("LC_ALL");
     s.lcMessages = std::getenv("LC_MESSAGES");
     s.lang = std::getenv("LANG");
     s.interfaceLanguage = std::getenv("LANGUAGE");
-    s.hintsFile = readHintsFileHead(hintsPath);
     return s;
 }
 

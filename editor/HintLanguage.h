@@ -35,10 +35,7 @@ int32_t resolveHintLanguage(const HintLanguageSources& sources) noexcept;
 // The first entry of a colon-separated LANGUAGE list ("de_AT:de:en" gives "de_AT"); "" for null.
 std::string_view firstLanguageEntry(const char* languageList) noexcept;
 
-// [editor-thread] Reads up to 7 bytes of the file at path ("rb"); nullopt when it does not open.
-std::optional<std::string> readHintsFileHead(const std::string& path);
-
-// [editor-thread] The sources of this process: its environment and the file at hintsPath.
-HintLanguageSources hintLanguageSourcesOfProcess(const std::string& hintsPath);
+// [editor-thread] The environment of this process; the file is the caller's to read.
+HintLanguageSources hintLanguageSourcesOfProcess();
 
 }  // namespace qlui

@@ -4,11 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
 #include <string>
-
-#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -62,20 +59,6 @@ TEST(HintLanguage, PairsAreLowerCasedByBit) {
     EXPECT_EQ(qlui::languageOfPair('n', 'l'), std::nullopt);
     // Bit 0x20 turns '\0' into ' ': a pair of zero bytes names nothing.
     EXPECT_EQ(qlui::languageOfPair('\0', '\0'), std::nullopt);
-}
-
-TEST(HintLanguage, FileHeadIsReadFromDiskOrMissing) {
-    quillimore::testing::TempFolder folder;
-    const std::string path = folder / "hints-lang.txt";
-    EXPECT_EQ(qlui::readHintsFileHead(path), std::nullopt);
-    std::ofstream(path, std::ios::binary) << "de\nand a long tail";
-    const auto head = qlui::readHintsFileHead(path);
-    ASSERT_TRUE(head.has_value());
-    EXPECT_EQ(*head, "de\nand ");
-    HintLanguageSources s;
-    s.lang = "fr_FR";
-    s.hintsFile = head;
-    EXPECT_EQ(qlui::resolveHintLanguage(s), 2);
 }
 
 }  // namespace
