@@ -138,8 +138,7 @@ const void* IPlugCLAP::clapExtension(const char* id) const {
   if (std::strcmp(id, CLAP_EXT_NOTE_PORTS) == 0) return &kNotePorts;
   if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParams;
   if (std::strcmp(id, CLAP_EXT_STATE) == 0) return DoesStateChunks() ? &kState : nullptr;
-  // No gui extension when no editor can be made: a host would frame an empty window for it.
-  if (std::strcmp(id, CLAP_EXT_GUI) == 0) return CanOpenWindow() ? &kGui : nullptr;
+  if (std::strcmp(id, CLAP_EXT_GUI) == 0) return HasUI() ? &kGui : nullptr;
   if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &kTimer;
   return nullptr;
 }

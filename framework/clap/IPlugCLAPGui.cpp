@@ -15,7 +15,7 @@ bool isX11(const char* api) { return api != nullptr && std::strcmp(api, CLAP_WIN
 }  // namespace
 
 bool IPlugCLAP::guiCreate(const char* api, bool isFloating) {
-  if (!CanOpenWindow() || isFloating || !isX11(api)) return false;
+  if (!HasUI() || isFloating || !isX11(api)) return false;
   guiCreated_ = true;
   return true;
 }
@@ -76,7 +76,7 @@ bool IPlugCLAP::guiHide() {
 const clap_plugin_gui IPlugCLAP::kGui = {
     // is_api_supported
     [](const clap_plugin* p, const char* api, bool isFloating) {
-      return clapGuarded(false, [&] { return from(p)->CanOpenWindow() && !isFloating && isX11(api); });
+      return clapGuarded(false, [&] { return from(p)->HasUI() && !isFloating && isX11(api); });
     },
     // get_preferred_api
     [](const clap_plugin*, const char** api, bool* isFloating) {

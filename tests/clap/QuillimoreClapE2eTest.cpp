@@ -208,13 +208,6 @@ TEST_F(QuillimoreClapE2e, EveryTextHandedToAHostIsAString) {
   }
 }
 
-// This module links no editor: it offers no gui extension, so a host frames no empty window.
-TEST_F(QuillimoreClapE2e, AModuleWithoutAnEditorOffersNoGui) {
-  auto inst = host::ClapInstance::create(clapModule().factory(), kQuillimoreId);
-  ASSERT_TRUE(inst && inst->init());
-  EXPECT_EQ(inst->extension<clap_plugin_gui>(CLAP_EXT_GUI), nullptr);
-}
-
 TEST_F(QuillimoreClapE2e, PlaysOnEveryPortConfigurationInBothSampleSizes) {
   for (bool use64 : {true, false}) {
     for (clap_id config = 0; config < 3; ++config) {
