@@ -117,6 +117,9 @@ public:
     bool deletePresetByName(const std::string& name);
     void captureTrackPreset(UserPreset& out) const;
     std::vector<std::string> uiUserPresetNames() const;
+    // The same names into `out`, reusing the strings it already holds (no allocation when the
+    // list and its names have not grown).
+    void uiUserPresetNamesInto(std::vector<std::string>& out) const;
     std::string uiPresetName() const;
     int uiPresetCount() const;
     int uiPresetAbsIndex() const;

@@ -153,11 +153,16 @@ bool Quillimore::deletePresetByName(const std::string& name) {
 }
 
 std::vector<std::string> Quillimore::uiUserPresetNames() const {
-    std::lock_guard<std::mutex> lock(mutex);
     std::vector<std::string> names;
-    names.reserve(userPresets.size());
-    for (const UserPreset& p : userPresets) names.push_back(p.name);
+    uiUserPresetNamesInto(names);
     return names;
+}
+
+void Quillimore::uiUserPresetNamesInto(std::vector<std::string>& out) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    out.resize(userPresets.size());
+    // Element by element, so names kept from the previous frame reuse their storage.
+    for (size_t i = 0; i < userPresets.size(); ++i) out[i].assign(userPresets[i].name);
 }
 
 std::string Quillimore::uiPresetName() const {
@@ -180,18 +185,15 @@ int Quillimore::uiPresetAbsIndex() const {
 }
 
 bool Quillimore::presetEdited() const {
-    const std::string name = uiPresetName();
     const auto paramAt = [this](int i) { return GetParam(i); };
-    const int factory = name.empty() ? -1 : presetIndexByName(name);
+    // Compared under the mutex instead of on copies: the editor asks every frame, and a frame
+    // copies no name or preset it does not show. Parameter values are read lock-free.
+    std::lock_guard<std::mutex> lock(mutex);
+    const int factory = presetName.empty() ? -1 : presetIndexByName(presetName);
     if (factory >= 0) return soundDiffers(paramAt, kFactoryPresets[static_cast<size_t>(factory)]);
-    UserPreset preset;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        const int user = userPresetIndexByName(userPresets, name);
-        if (user < 0) return false;
-        preset = userPresets[static_cast<size_t>(user)];
-    }
-    return soundDiffers(paramAt, preset);
+    const int user = userPresetIndexByName(userPresets, presetName);
+    if (user < 0) return false;
+    return soundDiffers(paramAt, userPresets[static_cast<size_t>(user)]);
 }
 
 }  // namespace quillimore
