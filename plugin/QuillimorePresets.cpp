@@ -110,6 +110,10 @@ bool Quillimore::savePreset(const std::string& name) {
     UserPreset record;
     captureTrackPreset(record);
     record.name = name;
+    // Another instance's save between our reload and our rewrite would be lost: a save that
+    // cannot have the file to itself does not happen, and says so.
+    const UserPresetFileLock fileLock(machine.storeDir());
+    if (!fileLock.held()) return false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         loadUserPresetsLocked();
@@ -125,6 +129,8 @@ bool Quillimore::renamePresetByName(const std::string& oldName, const std::strin
     // A factory name or a line break is refused before the file is read; an empty name is
     // refused by the list rule after the reload.
     if (!newName.empty() && !isSavablePresetName(newName)) return false;
+    const UserPresetFileLock fileLock(machine.storeDir());
+    if (!fileLock.held()) return false;
     bool written;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -139,6 +145,8 @@ bool Quillimore::renamePresetByName(const std::string& oldName, const std::strin
 }
 
 bool Quillimore::deletePresetByName(const std::string& name) {
+    const UserPresetFileLock fileLock(machine.storeDir());
+    if (!fileLock.held()) return false;
     bool written;
     {
         std::lock_guard<std::mutex> lock(mutex);
