@@ -37,8 +37,9 @@ protected:
         PluginFixture::TearDown();
     }
 
-    // A new instance and a headless editor for it; the editor is deleted before the instance.
-    QuillimoreUI& makeEditor() { return attach(makePlug()); }
+    // A new instance and a headless editor for it, the tour seen (no welcome card over the
+    // panel); the editor is deleted before the instance.
+    QuillimoreUI& makeEditor() { return open(makePlug()); }
 
     // A new headless editor on an instance; unless the test wants the welcome card, the tour
     // counts as seen. The last editor made is the one the helpers below press on.
