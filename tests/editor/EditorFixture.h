@@ -2,6 +2,7 @@
 // (no thread, no window) attached, for tests of the editor's logic.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 
 #include "editor/QuillimoreUI.h"
@@ -11,6 +12,11 @@ namespace quillimore::test {
 
 class EditorFixture : public PluginFixture {
 protected:
+    // The editor's small files go to the fixture's folder, never to a real user's.
+    void SetUp() override {
+        PluginFixture::SetUp();
+        ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    }
     // A new instance and a headless editor for it; the editor is deleted before the instance.
     QuillimoreUI& makeEditor() {
         TestPlug& p = makePlug();
