@@ -23,7 +23,7 @@ std::string contents(const fs::path& p) {
 
 class EditorFiles : public EditorFixture {
 protected:
-    fs::path product() const { return folder / "VemoAudio" / "Quillimore"; }
+    fs::path product() const { return editorFolder(); }
 };
 
 TEST_F(EditorFiles, NamesAndContents) {
@@ -31,6 +31,7 @@ TEST_F(EditorFiles, NamesAndContents) {
     EXPECT_EQ(qlui::tourFilePath(), (product() / "tour-done.txt").string());
     EXPECT_EQ(qlui::firstRunFilePath(), (product() / "first-run-done.txt").string());
 
+    fs::remove_all(dataHome / "VemoAudio");
     qlui::saveTourDone();  // a fresh profile: both levels are made
     qlui::saveFirstRunDone();
     EXPECT_EQ(contents(product() / "tour-done.txt"), "done\n");
@@ -69,13 +70,13 @@ TEST_F(EditorFiles, OnlyTheTwoLevelsAboveTheFileAreMade) {
 }
 
 TEST_F(EditorFiles, TheTourIsMarkedSeenOncePerEditor) {
-    QuillimoreUI& ui = makeEditor();
+    QuillimoreUI& ui = open(makePlug(), false);
     ui.markTourSeen();
     EXPECT_TRUE(ui.tourDone);
     fs::remove(product() / "tour-done.txt");
     ui.markTourSeen();  // the member alone prevents a second write
     EXPECT_FALSE(fs::exists(product() / "tour-done.txt"));
-    QuillimoreUI& next = makeEditor();
+    QuillimoreUI& next = open(makePlug(), false);
     next.markTourSeen();
     EXPECT_EQ(contents(product() / "tour-done.txt"), "done\n");
 }
