@@ -274,13 +274,31 @@ TEST_F(HostEdges, TheProcessorAsksForNoProcessContextField) {
     EXPECT_GT(p.energy(0), 1e-6);
 }
 
-// This module links no editor: asked for one, it offers no view, so a host shows no empty frame.
-TEST_F(HostEdges, AModuleWithoutAnEditorOffersNoView) {
-    Player p(app, 1, 48000, 256);
-    ASSERT_TRUE(p.ok());
-    vst::IPlugView* view = p.inst->controller()->createView("editor");
-    EXPECT_EQ(view, nullptr);
-    if (view) view->release();
+// Where no display can be reached the editor cannot come up: the view is offered, but attaching
+// it fails, so a host shows no empty frame; nothing hangs or crashes.
+TEST_F(HostEdges, WithoutADisplayAttachingTheEditorFails) {
+    const char* before = std::getenv("DISPLAY");
+    const std::string kept = before ? before : "";
+    for (const char* display : {static_cast<const char*>(nullptr), "", ":9999"}) {
+        if (display) {
+            ::setenv("DISPLAY", display, 1);
+        } else {
+            ::unsetenv("DISPLAY");
+        }
+        Player p(app, 1, 48000, 256);
+        ASSERT_TRUE(p.ok());
+        vst::IPlugView* view = p.inst->controller()->createView("editor");
+        ASSERT_NE(view, nullptr);
+        EXPECT_NE(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), vst::kResultOk)
+            << (display ? display : "(unset)");
+        EXPECT_NE(view->removed(), vst::kResultOk);  // nothing was attached
+        view->release();
+    }
+    if (before) {
+        ::setenv("DISPLAY", kept.c_str(), 1);
+    } else {
+        ::unsetenv("DISPLAY");
+    }
 }
 
 TEST_F(HostEdges, StateComesBackWithinALargerStream) {
