@@ -10,6 +10,7 @@
 
 #include "tests/editor/EditorFixture.h"
 #include "framework/EditorRequestQueue.h"
+#include "mem/MemoryState.h"
 #include "plugin/EditorNoteEvent.h"
 #include "plugin/FactoryPreset.h"
 #include "plugin/ParamId.h"
@@ -444,6 +445,49 @@ TEST_F(EditorInput, KeysWithoutAField) {
     EXPECT_NEAR(p.GetParam(kCutoff)->Value(), 2400, 0.01);
     EXPECT_FALSE(ui.onKey('y', window::kModCtrl));
     EXPECT_NEAR(p.GetParam(kCutoff)->Value(), 2400, 0.01);
+}
+
+TEST_F(EditorInput, SwitchesAndButtonsActOnThePlugIn) {
+    TestPlug& p = makePlug();
+    QuillimoreUI& ui = open(p);
+    mem::MemoryState m = mem::defaultState();
+    m.updatedAt = 1;
+    p.machine.region()->memory.store(m);
+    EXPECT_TRUE(build().firstRun);
+
+    // Speed: the request for the idle tick, and the first-run hint is done for good.
+    ASSERT_TRUE(click(Ctrl::Speed, 2));
+    EXPECT_EQ(p.pendingSpeed.load(), 100.0);
+    EXPECT_TRUE(readEditorFile("first-run-done.txt").has_value());
+    EXPECT_FALSE(build().firstRun);
+    ASSERT_TRUE(click(Ctrl::Speed, 1));
+    EXPECT_EQ(p.pendingSpeed.load(), 10.0);
+
+    // The pressure source and Program Change follow their segments, and undo takes them back.
+    ASSERT_TRUE(click(Ctrl::PressureSource, 1));
+    EXPECT_FALSE(p.pressureSource.load());
+    ASSERT_TRUE(click(Ctrl::Undo));
+    EXPECT_TRUE(p.pressureSource.load());
+    ASSERT_TRUE(click(Ctrl::Redo));
+    EXPECT_FALSE(p.pressureSource.load());
+    ASSERT_TRUE(click(Ctrl::ProgramChange, 0));
+    EXPECT_FALSE(p.followProgramChange.load());
+    ASSERT_TRUE(click(Ctrl::Undo));
+    EXPECT_TRUE(p.followProgramChange.load());
+
+    // Bypass toggles; freeze takes the live memory into the project.
+    ASSERT_TRUE(click(Ctrl::BypassMemory));
+    EXPECT_TRUE(p.hearBare.load());
+    EXPECT_EQ(build().memoryStatus, "MEMORY BYPASSED");
+    ASSERT_TRUE(click(Ctrl::BypassMemory));
+    EXPECT_FALSE(p.hearBare.load());
+    ASSERT_TRUE(click(Ctrl::FreezeMemory));
+    EXPECT_TRUE(build().hasSnapshot);
+
+    // A/B: the switch moves to B.
+    ASSERT_TRUE(click(Ctrl::AbSlot, 1));
+    EXPECT_EQ(build().abSide, 1);
+    (void)ui;
 }
 
 TEST_F(EditorInput, BodyMenuRowSetsTheBody) {
