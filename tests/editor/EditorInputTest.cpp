@@ -276,6 +276,29 @@ TEST_F(EditorInput, PresetMenuSavesRenamesAndDeletesForEveryInstance) {
     EXPECT_FALSE(ui.presetMenuOpen);
 }
 
+TEST_F(EditorInput, ASecondDeleteClickActsOnlyOnTheArmedName) {
+    TestPlug& p = makePlug();
+    TestPlug& other = makePlug();
+    QuillimoreUI& ui = open(p);
+    ASSERT_TRUE(p.savePreset("Alpha"));
+    ASSERT_TRUE(click(Ctrl::PresetBox));
+    ASSERT_TRUE(click(Ctrl::PresetDelete, 0));
+    EXPECT_EQ(ui.presetDeleteArmed, 0);
+    // Meanwhile another instance renames it: the row now holds another name.
+    other.OnIdle();
+    ASSERT_TRUE(other.renamePresetByName("Alpha", "Omega"));
+    p.OnIdle();
+    ASSERT_TRUE(click(Ctrl::PresetDelete, 0));
+    EXPECT_EQ(ui.presetDeleteArmed, -1);
+    EXPECT_EQ(p.uiUserPresetNames(), std::vector<std::string>{"Omega"});
+    // A row beyond the list disarms without deleting.
+    ui.presetDeleteArmed = 0;
+    ui.hitMap.items = {qlui::Hit{Ctrl::PresetDelete, 5, {0, 0, 10, 10}}};
+    ui.onPress(5, 5, false);
+    EXPECT_EQ(ui.presetDeleteArmed, -1);
+    EXPECT_EQ(p.uiUserPresetNames().size(), 1u);
+}
+
 TEST_F(EditorInput, MemoryMenuSavesLoadsAndDeletesMemoryFiles) {
     TestPlug& p = makePlug();
     QuillimoreUI& ui = open(p);
