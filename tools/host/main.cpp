@@ -119,12 +119,9 @@ int main(int argc, char** argv) {
   if (words[0] == "editor") {
     if (words.size() < 2) return usageError("editor needs a bundle");
     if (words.size() > 2) return usageError("unexpected argument " + words[2]);
-    const std::string* png = line->value("--png");
-    if (png == nullptr || png->empty()) return usageError("editor needs --png FILE");
-    int w = 960, h = 660;
-    if (const std::string* size = line->value("--size"); size && !quillimore::tools::parseSize(*size, w, h))
-      return usageError("--size wants WxH, for example 1200x825");
-    return editorPicture(words[1], *png, w, h);
+    const auto picture = quillimore::tools::pictureRequest(*line, error);
+    if (!picture) return usageError(error);
+    return editorPicture(words[1], picture->png, picture->width, picture->height);
   }
   return usageError("unknown command " + words[0]);
 }
