@@ -9,14 +9,12 @@
 
 #include "tools/clap-host/ClapInstance.h"
 #include "tools/clap-host/ClapModuleFile.h"
-#include "tools/cli/CommandLine.h"
+#include "tools/cli/Tool.h"
 
 namespace {
 
 using quillimore::host::ClapInstance;
 using quillimore::host::ClapModuleFile;
-
-constexpr char kProgram[] = "quillimore-clap-host";
 
 // One line per command; a new command adds its line, its options and a branch in main.
 constexpr char kUsage[] =
@@ -29,18 +27,7 @@ constexpr char kUsage[] =
 
 constexpr quillimore::cli::OptionSpec kOptions[] = {{"--instance", false}};
 
-// A failure of the work itself: status 1.
-int fail(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
-  return 1;
-}
-
-// A command line that cannot be run: status 2, with the usage.
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
-  std::fputs(kUsage, stderr);
-  return 2;
-}
+const quillimore::cli::Tool kTool{"quillimore-clap-host", kUsage};
 
 // A sentence for a path that cannot be a CLAP module, or empty.
 std::string notAModule(const std::string& path) {
@@ -61,7 +48,7 @@ class TextReader {
  public:
   const char* operator()(const char* text, const std::string& what) {
     if (text != nullptr) return text;
-    std::fprintf(stderr, "%s: %s is null, not a text\n", kProgram, what.c_str());
+    std::fprintf(stderr, "%s: %s is null, not a text\n", kTool.program, what.c_str());
     nulls_ = true;
     return "(null)";
   }
@@ -103,13 +90,13 @@ void listInstance(ClapInstance& inst, TextReader& text) {
 // Without `instance` nothing is created: an instance of a real instrument opens its machine
 // memory and user files, which a scan must leave alone.
 int scan(const std::string& path, bool instance) {
-  if (const std::string why = notAModule(path); !why.empty()) return fail(why);
+  if (const std::string why = notAModule(path); !why.empty()) return kTool.fail(why);
   std::string error;
   auto module = ClapModuleFile::load(path, &error);
-  if (!module) return fail("cannot load " + path + ": " + error);
-  if (!module->init()) return fail(path + ": the module's init failed");
+  if (!module) return kTool.fail("cannot load " + path + ": " + error);
+  if (!module->init()) return kTool.fail(path + ": the module's init failed");
   const clap_plugin_factory* f = module->factory();
-  if (f == nullptr) return fail(path + " has no plug-in factory");
+  if (f == nullptr) return kTool.fail(path + " has no plug-in factory");
   const clap_version v = module->entry().clap_version;
   std::printf("module %s (CLAP %u.%u.%u)\n", module->path().c_str(), v.major, v.minor, v.revision);
   TextReader text;
@@ -139,19 +126,15 @@ int scan(const std::string& path, bool instance) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string error;
-  const auto line = quillimore::cli::parseCommandLine(argc, argv, kOptions, error);
-  if (!line) return usageError(error);
-  if (line->help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  int status = 0;
+  const auto line = kTool.parse(argc, argv, kOptions, status);
+  if (!line) return status;
   const auto& words = line->words;
-  if (words.empty()) return usageError("name a command");
+  if (words.empty()) return kTool.usageError("name a command");
   if (words[0] == "scan") {
-    if (words.size() < 2) return usageError("scan needs a module");
-    if (words.size() > 2) return usageError("unexpected argument " + words[2]);
+    if (words.size() < 2) return kTool.usageError("scan needs a module");
+    if (words.size() > 2) return kTool.usageError("unexpected argument " + words[2]);
     return scan(words[1], line->has("--instance"));
   }
-  return usageError("unknown command " + words[0]);
+  return kTool.usageError("unknown command " + words[0]);
 }

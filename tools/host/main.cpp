@@ -6,12 +6,10 @@
 #include <string>
 #include <system_error>
 
-#include "tools/cli/CommandLine.h"
+#include "tools/cli/Tool.h"
 #include "tools/host/vst3/Vst3Module.h"
 
 namespace {
-
-constexpr char kProgram[] = "quillimore-host";
 
 // One line per command; a new command adds its line, its options and a branch in main.
 constexpr char kUsage[] =
@@ -20,18 +18,7 @@ constexpr char kUsage[] =
     "  --help  print this and exit\n"
     "(to play a phrase or MIDI file through a module: quillimore-render --module BUNDLE.vst3)\n";
 
-// A failure of the work itself: status 1.
-int fail(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
-  return 1;
-}
-
-// A command line that cannot be run: status 2, with the usage.
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
-  std::fputs(kUsage, stderr);
-  return 2;
-}
+const quillimore::cli::Tool kTool{"quillimore-host", kUsage};
 
 // A sentence for a path that cannot be a VST3 bundle, or empty: a bundle is a folder NAME.vst3.
 std::string notABundle(const std::string& path) {
@@ -46,10 +33,10 @@ std::string notABundle(const std::string& path) {
 }
 
 int scan(const std::string& bundle) {
-  if (const std::string why = notABundle(bundle); !why.empty()) return fail(why);
+  if (const std::string why = notABundle(bundle); !why.empty()) return kTool.fail(why);
   std::string error;
   auto module = qhost::Vst3Module::load(bundle, error);
-  if (!module) return fail("cannot load " + bundle + ": " + error);
+  if (!module) return kTool.fail("cannot load " + bundle + ": " + error);
   std::printf("vendor: %s\n", module->factoryInfo().vendor);
   for (const auto& c : module->classes()) {
     std::printf("class %s\n  name: %s\n  category: %s\n  sub-categories: %s\n  version: %s\n  sdk: %s\n", c.cidHex.c_str(),
@@ -61,19 +48,15 @@ int scan(const std::string& bundle) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string error;
-  const auto line = quillimore::cli::parseCommandLine(argc, argv, {}, error);
-  if (!line) return usageError(error);
-  if (line->help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  int status = 0;
+  const auto line = kTool.parse(argc, argv, {}, status);
+  if (!line) return status;
   const auto& words = line->words;
-  if (words.empty()) return usageError("name a command");
+  if (words.empty()) return kTool.usageError("name a command");
   if (words[0] == "scan") {
-    if (words.size() < 2) return usageError("scan needs a bundle");
-    if (words.size() > 2) return usageError("unexpected argument " + words[2]);
+    if (words.size() < 2) return kTool.usageError("scan needs a bundle");
+    if (words.size() > 2) return kTool.usageError("unexpected argument " + words[2]);
     return scan(words[1]);
   }
-  return usageError("unknown command " + words[0]);
+  return kTool.usageError("unknown command " + words[0]);
 }
