@@ -185,6 +185,7 @@ bool MachineMemory::open(uint64_t now)
         return false;
     OpenStatus result = OpenStatus::Failed;
     try {
+        removeStaleTemporaries(storeDir_);
         result = tryOpen(now);
     } catch (...) {
         // Boost reports failures as exceptions, and a full disk or memory as std::bad_alloc;
