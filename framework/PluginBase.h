@@ -77,6 +77,9 @@ class PluginBase : public IdleClient {
   // [main-thread] Editor hosting. OpenWindow returns the window it opened in (or null).
   virtual void* OpenWindow(void* parent);
   virtual void CloseWindow() {}
+  // [main-thread] Whether OpenWindow can bring up an editor at all; a wrapper offers no editor
+  // view when it cannot, so a host never frames an empty window it takes for the editor.
+  virtual bool CanOpenWindow() const { return HasUI(); }
   // [main-thread] Returns true when (w, h) was acceptable as it stood, else rewrites it.
   virtual bool ConstrainEditorResize(int& width, int& height) const;
 

@@ -123,6 +123,7 @@ bool MachineMemory::open(uint64_t now)
     if (isOpen())
         return true;
     try {
+        removeStaleTemporaries(storeDir_);
         return openLocked(now);
     } catch (...) {
         // Boost reports failures as exceptions, and a full disk or memory as std::bad_alloc;

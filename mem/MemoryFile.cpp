@@ -3,6 +3,7 @@
 
 #include "platform/FileReplace.h"
 #include "platform/Folders.h"
+#include "platform/RegularFile.h"
 #include "platform/UserFolder.h"
 
 #include <cstdio>
@@ -32,14 +33,14 @@ using namespace quillimore::memfmt;
 bool loadMemoryFile(const std::string& path, MemoryFileHeader& header, MemoryFileBodyV1& body, MemoryCartV1& cart,
                     MemoryNameV3* name, MemoryYours* yours)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
+    // Never waits on what is not a regular file (a FIFO under the name would hang the host).
+    std::string data;
+    if (platform::readRegularFile(path, data, kFileSize) != platform::ReadResult::Read)
         return false;
     unsigned char bytes[kFileSize] = {};
-    size_t got = std::fread(bytes, 1, sizeof bytes, f);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed || got < sizeof(MemoryFileHeader))
+    const size_t got = data.size();
+    std::memcpy(bytes, data.data(), got);
+    if (got < sizeof(MemoryFileHeader))
         return false;
 
     MemoryFileHeader h;
@@ -82,6 +83,12 @@ bool saveMemoryFile(const std::string& dir, const std::string& fileName, const M
 std::string defaultStoreDir() { return platform::userDataFolder(); }
 
 std::string memoriesDir() { return defaultStoreDir() + "/memories"; }
+
+void removeStaleTemporaries(const std::string& storeDir)
+{
+    platform::removeStaleTemporaries(storeDir);
+    platform::removeStaleTemporaries(storeDir + "/memories");
+}
 
 std::string memFileName(std::string_view name)
 {

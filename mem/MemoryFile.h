@@ -70,6 +70,10 @@ std::string memFileName(std::string_view name);
 
 inline constexpr const char* kLiveFileName = "memory.bin";
 
+// Removes the temporaries that saves killed between their write and their rename left in the
+// store folder and its "memories" folder; a save in progress in any process is never touched.
+void removeStaleTemporaries(const std::string& storeDir);
+
 // Moves a file that exists but cannot be read as a memory file out of the way, to
 // "<path>.unreadable-<local date and time>", so that the next save does not destroy what the
 // user may still want to recover. True when the file is gone from path afterwards.

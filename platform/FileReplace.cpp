@@ -5,10 +5,14 @@
 #include "platform/ProcessIdentity.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <ctime>
 
 namespace quillimore::platform {
 namespace {
@@ -19,6 +23,8 @@ std::atomic<void (*)()> gBeforeRename{nullptr};
 // keeps their temporaries apart, so neither truncates the other's half-written data.
 std::atomic<unsigned> gTemporarySerial{0};
 
+constexpr const char* kTemporaryMark = ".tmp.";
+
 bool writeAll(int fd, const void* data, size_t size)
 {
     auto* p = static_cast<const char*>(data);
@@ -26,6 +32,8 @@ bool writeAll(int fd, const void* data, size_t size)
         ssize_t n = ::write(fd, p, size);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO;
         if (n <= 0)
             return false;
         p += n;
@@ -34,35 +42,120 @@ bool writeAll(int fd, const void* data, size_t size)
     return true;
 }
 
+// The temporary beside path. Its own name must fit the file system's limit on one name
+// (NAME_MAX bytes) whenever the final name does, so a long final name gives up its tail; the
+// serial and the process id keep the result unique however much was cut.
+std::string temporaryFor(const std::string& path)
+{
+    const std::string suffix = "." + std::to_string(gTemporarySerial.fetch_add(1)) + kTemporaryMark +
+                               std::to_string(currentProcessId());
+    const size_t slash = path.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t nameLength = path.size() - nameStart;
+    if (nameLength + suffix.size() > NAME_MAX)
+        nameLength = NAME_MAX > suffix.size() ? NAME_MAX - suffix.size() : 0;
+    return path.substr(0, nameStart + nameLength) + suffix;
+}
+
+bool allDigits(const std::string& s, size_t from, size_t to)
+{
+    if (from >= to)
+        return false;
+    for (size_t i = from; i < to; ++i)
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+    return true;
+}
+
+// "<name>.<serial>.tmp.<pid>", or the older "<name>.tmp.<pid>".
+bool looksLikeTemporary(const std::string& name)
+{
+    const size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string::npos || mark == 0)
+        return false;
+    return allDigits(name, mark + 5, name.size());
+}
+
+// Restores errno across the clean-up after a failure, so the caller learns the first cause.
+void unlinkKeepingErrno(const std::string& path)
+{
+    const int saved = errno;
+    ::unlink(path.c_str());
+    errno = saved;
+}
+
 } // namespace
 
 void setReplaceFileBeforeRenameHook(void (*hook)()) { gBeforeRename.store(hook); }
 
 bool replaceFile(const std::string& path, const void* data, size_t size)
 {
-    const std::string temporary = path + "." + std::to_string(gTemporarySerial.fetch_add(1)) +
-                                  ".tmp." + std::to_string(currentProcessId());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const std::string temporary = temporaryFor(path);
+    // O_NOFOLLOW and O_NONBLOCK: whatever stands under the temporary's name (a stale link, a
+    // FIFO) is never written through or waited on; the regular-file check below refuses it.
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                    0600);
     if (fd < 0)
         return false;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EEXIST;
+        return false;
+    }
+    // The mode asked of open() loses what the umask takes away; the file's mode is set
+    // outright, so it is 0600 whatever the umask.
+    ::fchmod(fd, 0600);
+    // Held until the rename: the sign that this temporary's writer lives.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     // The data must be on disk before the rename, or a power cut after the rename can leave
     // the name pointing at an empty file.
     bool written = writeAll(fd, data, size) && ::fsync(fd) == 0;
-    written = (::close(fd) == 0) && written;
     if (!written) {
-        ::unlink(temporary.c_str());
+        ::close(fd);
+        unlinkKeepingErrno(temporary);
         return false;
     }
     if (auto hook = gBeforeRename.load())
         hook();
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+        ::close(fd);
+        unlinkKeepingErrno(temporary);
         return false;
+    }
+    if (::close(fd) != 0) {
+        // The data reached the disk (fsync above); a late close error changes nothing.
     }
     // The rename itself lives in the folder's entries; a failure here leaves the new file in
     // place (only its durability across a power cut is in doubt), so it is not reported.
     syncFolder(folderOf(path));
     return true;
+}
+
+int removeStaleTemporaries(const std::string& folder, int minAgeSeconds)
+{
+    int removed = 0;
+    const std::time_t now = std::time(nullptr);
+    for (const std::string& name : listFiles(folder)) {
+        if (!looksLikeTemporary(name))
+            continue;
+        const std::string path = folder + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat st{};
+        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        const bool old = regular && now - st.st_mtime >= minAgeSeconds;
+        if (old && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Still the file we locked (not a new temporary that took the name meanwhile)?
+            struct stat named{};
+            if (::lstat(path.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino &&
+                ::unlink(path.c_str()) == 0)
+                ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
 }
 
 } // namespace quillimore::platform

@@ -24,12 +24,23 @@ bool createFolders(const std::string& path)
     if (path.empty())
         return false;
     // Every "/" after the first character ends one level; the leading "/" of an absolute
-    // path is not a level of its own.
+    // path is not a level of its own. A level made here is the user's alone: its mode is set
+    // outright after mkdir, since the umask could take away even the owner's bits.
+    auto makeLevel = [](const std::string& level) {
+        if (::mkdir(level.c_str(), 0700) == 0)
+            ::chmod(level.c_str(), 0700);
+    };
     for (size_t i = 1; i < path.size(); ++i) {
         if (path[i] == '/' && path[i - 1] != '/')
-            ::mkdir(path.substr(0, i).c_str(), 0755);
+            makeLevel(path.substr(0, i));
     }
-    ::mkdir(path.c_str(), 0755);
+    makeLevel(path);
+    // A data folder left open to others by an earlier version is closed now; only one of our
+    // own, and never through a link.
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 077) != 0)
+        ::chmod(path.c_str(), 0700);
     return isFolder(path);
 }
 

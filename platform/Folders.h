@@ -7,9 +7,11 @@
 
 namespace quillimore::platform {
 
-// Creates every missing level of path (mode 0755, less the umask), from the top down.
-// True when path is a folder afterwards; a level that cannot be made is not an error by
-// itself, since most levels already exist. [any-thread]
+// Creates every missing level of path with mode 0700 (whatever the umask), from the top down,
+// and closes path itself to others (0700) when it is a folder of the user's that an earlier
+// version left open. True when path is a folder afterwards; a level that cannot be made is not
+// an error by itself, since most levels already exist. Used for the per-user data folders
+// only. [any-thread]
 bool createFolders(const std::string& path);
 
 // Names of the regular files (and links to them) directly in folder, in no particular order;

@@ -65,6 +65,8 @@ public:
     void* OpenWindow(void* parent) override;
     // [main-thread] Closes and deletes the editor; its thread has ended when this returns.
     void CloseWindow() override;
+    // [main-thread] Only a module that installed its editor hooks can open an editor.
+    bool CanOpenWindow() const override;
     // [main-thread] The host's proposed view size under the size rule; false when changed.
     bool ConstrainEditorResize(int& width, int& height) const override;
     // [main-thread] A state the host kept; -1 (nothing changed) when the bytes are no state.
@@ -74,8 +76,6 @@ public:
     // ---- VST3 only ([main-thread])
     // Keeps the host's channel name as the instance's track name (a non-empty one only).
     vst::tresult setChannelContextInfos(vst::IAttributeList* list) override;
-    // The wrapper's restore, then the bypass is switched off.
-    vst::tresult setState(vst::IBStream* state) override;
 #endif
 
     // ---- audio
@@ -117,6 +117,9 @@ public:
     bool deletePresetByName(const std::string& name);
     void captureTrackPreset(UserPreset& out) const;
     std::vector<std::string> uiUserPresetNames() const;
+    // The same names into `out`, reusing the strings it already holds (no allocation when the
+    // list and its names have not grown).
+    void uiUserPresetNamesInto(std::vector<std::string>& out) const;
     std::string uiPresetName() const;
     int uiPresetCount() const;
     int uiPresetAbsIndex() const;

@@ -45,4 +45,6 @@ void* Quillimore::OpenWindow(void* parent) {
 
 void Quillimore::CloseWindow() { closeEditor(); }
 
+bool Quillimore::CanOpenWindow() const { return HasUI() && editorHooks().open != nullptr; }
+
 }  // namespace quillimore

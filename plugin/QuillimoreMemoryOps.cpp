@@ -7,6 +7,7 @@
 #include "mem/Biography.h"
 #include "mem/MemoryFile.h"
 #include "platform/Folders.h"
+#include "platform/RegularFile.h"
 #include "plugin/Quillimore.h"
 
 namespace quillimore {
@@ -29,14 +30,6 @@ memfmt::MemoryNameV3 nameRecord(const std::string& name, uint64_t now) {
 bool isEmptyMemory(const mem::MemoryState& s) {
     if (s.name.name[0] != 0 || s.yours.yours[0] != 0.0) return false;
     return std::none_of(std::begin(s.trace), std::end(s.trace), [](double v) { return v > 1e-12; });
-}
-
-bool fileReadable(const std::string& path) {
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        std::fclose(f);
-        return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -146,7 +139,7 @@ void Quillimore::backupLiveMemory(uint64_t now) {
     if (std::strftime(base, sizeof base, "Backup %Y-%m-%d %Hh%M", &local) == 0) return;
 
     std::string chosen = base;
-    for (int n = 2; fileReadable(dir + "/" + mem::memFileName(chosen)) && n <= kBackupNumberLimit; ++n) {
+    for (int n = 2; platform::canOpenForReading(dir + "/" + mem::memFileName(chosen)) && n <= kBackupNumberLimit; ++n) {
         chosen = std::string(base) + " (" + std::to_string(n) + ")";
     }
     const mem::MemoryFileBodyV1 body = mem::bodyOf(live);

@@ -110,6 +110,10 @@ bool Quillimore::savePreset(const std::string& name) {
     UserPreset record;
     captureTrackPreset(record);
     record.name = name;
+    // Another instance's save between our reload and our rewrite would be lost: a save that
+    // cannot have the file to itself does not happen, and says so.
+    const UserPresetFileLock fileLock(machine.storeDir());
+    if (!fileLock.held()) return false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         loadUserPresetsLocked();
@@ -125,6 +129,8 @@ bool Quillimore::renamePresetByName(const std::string& oldName, const std::strin
     // A factory name or a line break is refused before the file is read; an empty name is
     // refused by the list rule after the reload.
     if (!newName.empty() && !isSavablePresetName(newName)) return false;
+    const UserPresetFileLock fileLock(machine.storeDir());
+    if (!fileLock.held()) return false;
     bool written;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -139,6 +145,8 @@ bool Quillimore::renamePresetByName(const std::string& oldName, const std::strin
 }
 
 bool Quillimore::deletePresetByName(const std::string& name) {
+    const UserPresetFileLock fileLock(machine.storeDir());
+    if (!fileLock.held()) return false;
     bool written;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -153,11 +161,16 @@ bool Quillimore::deletePresetByName(const std::string& name) {
 }
 
 std::vector<std::string> Quillimore::uiUserPresetNames() const {
-    std::lock_guard<std::mutex> lock(mutex);
     std::vector<std::string> names;
-    names.reserve(userPresets.size());
-    for (const UserPreset& p : userPresets) names.push_back(p.name);
+    uiUserPresetNamesInto(names);
     return names;
+}
+
+void Quillimore::uiUserPresetNamesInto(std::vector<std::string>& out) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    out.resize(userPresets.size());
+    // Element by element, so names kept from the previous frame reuse their storage.
+    for (size_t i = 0; i < userPresets.size(); ++i) out[i].assign(userPresets[i].name);
 }
 
 std::string Quillimore::uiPresetName() const {
@@ -180,18 +193,15 @@ int Quillimore::uiPresetAbsIndex() const {
 }
 
 bool Quillimore::presetEdited() const {
-    const std::string name = uiPresetName();
     const auto paramAt = [this](int i) { return GetParam(i); };
-    const int factory = name.empty() ? -1 : presetIndexByName(name);
+    // Compared under the mutex instead of on copies: the editor asks every frame, and a frame
+    // copies no name or preset it does not show. Parameter values are read lock-free.
+    std::lock_guard<std::mutex> lock(mutex);
+    const int factory = presetName.empty() ? -1 : presetIndexByName(presetName);
     if (factory >= 0) return soundDiffers(paramAt, kFactoryPresets[static_cast<size_t>(factory)]);
-    UserPreset preset;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        const int user = userPresetIndexByName(userPresets, name);
-        if (user < 0) return false;
-        preset = userPresets[static_cast<size_t>(user)];
-    }
-    return soundDiffers(paramAt, preset);
+    const int user = userPresetIndexByName(userPresets, presetName);
+    if (user < 0) return false;
+    return soundDiffers(paramAt, userPresets[static_cast<size_t>(user)]);
 }
 
 }  // namespace quillimore

@@ -1,4 +1,5 @@
 // QuillimoreVst3: the VST3 module's description of its one class and its create function.
+#include "editor/EditorInstall.h"
 #include "framework/MakePlug.h"
 #include "framework/vst3/Vst3ClassInfo.h"
 #include "plugin/QuillimoreUnderTest.h"
@@ -8,6 +9,7 @@ namespace {
 
 iplug::IPlugVST3* createInstance(const iplug::InstanceInfo& info) {
     // Constructed one at a time under the module's construction lock.
+    installEditorHooks();
     return iplug::MakePlug<ModulePlug>(info);
 }
 

@@ -1,4 +1,6 @@
-// Quillimore: the VST3-only hooks - the host's track name and the bypass reset after a restore.
+// Quillimore: the VST3-only hook - the host's track name. The bypass flag the wrapper keeps
+// behind the state comes back as it was saved: hosts and validators restore a project and expect
+// the bypass parameter to read what it read when they saved.
 #if defined(QUILLIMORE_VST3)
 
 #include "plugin/Quillimore.h"
@@ -14,13 +16,6 @@ vst::tresult Quillimore::setChannelContextInfos(vst::IAttributeList* list) {
         std::lock_guard<std::mutex> lock(mutex);
         hostTrackName = name.Get();
     }
-    return result;
-}
-
-vst::tresult Quillimore::setState(vst::IBStream* state) {
-    const vst::tresult result = iplug::IPlugVST3::setState(state);
-    // A project saved while bypassed always comes back playing.
-    SetBypassed(false);
     return result;
 }
 

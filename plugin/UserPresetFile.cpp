@@ -1,29 +1,31 @@
-// UserPresetFile: "presets.txt" read through the framework's open, written by crash-safe replace.
+// UserPresetFile: "presets.txt" read without blocking, written by crash-safe replace.
 #include "plugin/UserPresetFile.h"
 
 #include <cstdio>
 
-#include "framework/fopenUTF8.h"
 #include "platform/FileReplace.h"
 #include "platform/Folders.h"
+#include "platform/RegularFile.h"
 #include "plugin/PresetLibraryText.h"
 
 namespace quillimore {
 
 std::string presetsFilePath(const std::string& storeDir) { return storeDir + "/" + kPresetsFileName; }
 
+const std::string& UserPresetFileLock::preparedFolder(const std::string& storeDir) {
+  platform::createFolders(storeDir);
+  return storeDir;
+}
+
+UserPresetFileLock::UserPresetFileLock(const std::string& storeDir)
+    : lock_(preparedFolder(storeDir) + "/presets.lock", kWaitMs) {}
+
 bool loadUserPresetFile(const std::string& path, std::vector<UserPreset>& list) {
   list.clear();
-  std::FILE* f = fopenUTF8(path.c_str(), "rb");
-  if (!f) return false;
+  // Read without blocking, and only a regular file: a FIFO under the name would hang the idle
+  // tick for ever.
   std::string text;
-  char piece[4096];
-  for (;;) {
-    const std::size_t n = std::fread(piece, 1, sizeof piece, f);
-    if (n == 0) break;
-    text.append(piece, n);
-  }
-  std::fclose(f);
+  if (platform::readRegularFile(path, text) != platform::ReadResult::Read) return false;
   parseLibraryText(text, list);
   return true;
 }

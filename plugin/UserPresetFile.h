@@ -7,12 +7,29 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileLock.h"
 #include "plugin/UserPreset.h"
 
 namespace quillimore {
 
 // storeDir + "/presets.txt".
 std::string presetsFilePath(const std::string& storeDir);
+
+// The lock every instance of every process holds around its read-modify-write of the file
+// (reload, change, rewrite), in "presets.lock" beside it, so that no save undoes another's.
+// Readers take no lock: each rewrite is one atomic rename. Waits at most kWaitMs; held() says
+// whether it was obtained. Creates the store folder's missing levels. Taken before the
+// plug-in mutex and never on the audio thread. [editor-thread]
+class UserPresetFileLock {
+ public:
+  static constexpr int kWaitMs = 3000;
+  explicit UserPresetFileLock(const std::string& storeDir);
+  bool held() const noexcept { return lock_.held(); }
+
+ private:
+  static const std::string& preparedFolder(const std::string& storeDir);
+  platform::FileLock lock_;
+};
 
 // Clears `list`, then reads the file whole (4096-byte pieces, until a read gives nothing) and
 // parses it. A file that cannot be opened leaves the list empty and gives false.

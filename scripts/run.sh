@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds Release, installs both plug-in modules for this user (~/.vst3 and
-# ~/.clap) and renders the demo phrase through the installed VST3 module to demo.wav.
+# Sets up the machine, builds the two plug-in modules and quillimore-render (Release), installs
+# both modules for this user (~/.vst3 and ~/.clap) and renders the demo phrase through the
+# installed VST3 module to demo.wav. Tests and benchmarks are left to scripts/test.sh, which
+# builds them in the same folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release -j "$(nproc)"
+cmake --build build/release -j "$(nproc)" --target quillimore_vst3_module quillimore_clap_module quillimore-render
 bash scripts/install-modules.sh build/release
 
 # The render loads the module as a host does, so it plays with this machine's memory and

@@ -14,8 +14,10 @@ void copyName(char* dst, const char* src) {
   std::snprintf(dst, CLAP_NAME_SIZE, "%s", src != nullptr ? src : "");
 }
 
+// Never null: the format lets null mean "unspecified", but hosts print and compare these texts
+// without looking, so an unspecified type is the empty string.
 const char* portType(int channels) {
-  return channels == 2 ? CLAP_PORT_STEREO : channels == 1 ? CLAP_PORT_MONO : nullptr;
+  return channels == 2 ? CLAP_PORT_STEREO : channels == 1 ? CLAP_PORT_MONO : "";
 }
 
 }  // namespace
@@ -66,10 +68,10 @@ bool IPlugCLAP::portsConfigInfo(std::uint32_t index, clap_audio_ports_config* ou
   out->output_port_count = static_cast<std::uint32_t>(nOut);
   out->has_main_input = nIn > 0;
   out->main_input_channel_count = nIn > 0 ? static_cast<std::uint32_t>(config.inputBuses[0]) : 0;
-  out->main_input_port_type = nIn > 0 ? portType(config.inputBuses[0]) : nullptr;
+  out->main_input_port_type = nIn > 0 ? portType(config.inputBuses[0]) : "";
   out->has_main_output = nOut > 0;
   out->main_output_channel_count = nOut > 0 ? static_cast<std::uint32_t>(config.outputBuses[0]) : 0;
-  out->main_output_port_type = nOut > 0 ? portType(config.outputBuses[0]) : nullptr;
+  out->main_output_port_type = nOut > 0 ? portType(config.outputBuses[0]) : "";
   return true;
 }
 

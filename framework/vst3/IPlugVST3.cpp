@@ -58,6 +58,8 @@ vst::tresult IPlugVST3::queryInterface(const vst::TUID iid, void** obj) {
     found = static_cast<vst::IMidiMapping*>(this);
   } else if (vst::IInfoListener::iid.matches(iid)) {
     found = static_cast<vst::IInfoListener*>(this);
+  } else if (vst::IProcessContextRequirements::iid.matches(iid)) {
+    found = static_cast<vst::IProcessContextRequirements*>(this);
   }
   *obj = found;
   if (!found) return vst::kNoInterface;
@@ -460,7 +462,7 @@ void IPlugVST3::setComponentHandler(vst::IComponentHandler* handler) {
 }
 
 vst::IPlugView* IPlugVST3::createView(const char* name) {
-  if (!HasUI() || !name || std::strcmp(name, vst::kEditorViewName) != 0) return nullptr;
+  if (!CanOpenWindow() || !name || std::strcmp(name, vst::kEditorViewName) != 0) return nullptr;
   try {
     auto* view = new Vst3View(*this);
     std::lock_guard<std::recursive_mutex> tick(tickLock());

@@ -22,6 +22,7 @@
 #include "abi/vst3/Component.h"
 #include "abi/vst3/EditController.h"
 #include "abi/vst3/MidiMapping.h"
+#include "abi/vst3/ProcessContextRequirements.h"
 #include "framework/PluginBase.h"
 #include "framework/BlockRenderer.h"
 
@@ -64,7 +65,8 @@ class IPlugVST3 : public PluginBase,
                   public vst::IComponent,
                   public vst::IAudioProcessor,
                   public vst::IMidiMapping,
-                  public vst::IInfoListener {
+                  public vst::IInfoListener,
+                  public vst::IProcessContextRequirements {
  public:
   IPlugVST3(const InstanceInfo& info, const Config& config);
   ~IPlugVST3() override;
@@ -101,6 +103,11 @@ class IPlugVST3 : public PluginBase,
   // [audio-thread] Never allocates, locks or waits.
   vst::tresult process(vst::ProcessData& data) override;
   vst::uint32 getTailSamples() override;
+
+  // ---- IProcessContextRequirements ([main-thread]) ----
+  // None: nothing under process() reads the host's ProcessContext (no tempo, transport or
+  // time), so the host need not fill any of it.
+  vst::uint32 getProcessContextRequirements() override { return 0; }
 
   // ---- IMidiMapping, IInfoListener ([main-thread]) ----
   vst::tresult getMidiControllerAssignment(vst::int32 busIndex, vst::int16 channel, vst::int16 midiControllerNumber,

@@ -55,11 +55,19 @@ vst::tresult Vst3View::attached(void* parent, vst::FIDString type) {
     IdleService::instance().addHostLoop(&owner_);
     hostLoop_ = true;
   }
+  bool opened = false;
   try {
     std::lock_guard<std::recursive_mutex> tick(owner_.tickLock());
-    owner_.OpenWindow(parent);
+    opened = owner_.OpenWindow(parent) != nullptr;
   } catch (...) {
-    return vst::kInternalError;
+  }
+  if (!opened) {
+    // No editor came up: the host must not keep an empty frame it believes is the editor.
+    if (hostLoop_) {
+      IdleService::instance().removeHostLoop(&owner_);
+      hostLoop_ = false;
+    }
+    return vst::kResultFalse;
   }
   attached_ = true;
   return vst::kResultOk;

@@ -50,6 +50,7 @@ TEST_F(ClapAudioPorts, ThreeConfigurationsDescribedAndSelectable) {
     EXPECT_EQ(c.input_port_count, 0u);
     EXPECT_EQ(c.output_port_count, cases[i].outputs);
     EXPECT_FALSE(c.has_main_input);
+    EXPECT_STREQ(c.main_input_port_type, "") << "no main input: unspecified, yet a string";
     EXPECT_TRUE(c.has_main_output);
     EXPECT_EQ(c.main_output_channel_count, 2u);
     EXPECT_STREQ(c.main_output_port_type, CLAP_PORT_STEREO);
@@ -60,6 +61,7 @@ TEST_F(ClapAudioPorts, ThreeConfigurationsDescribedAndSelectable) {
       clap_audio_port_info info{};
       ASSERT_TRUE(ports->get(inst_->plugin(), p, false, &info));
       EXPECT_EQ(info.name, cases[i].portNames[p]);
+      EXPECT_STREQ(info.port_type, CLAP_PORT_STEREO);
       EXPECT_EQ((info.flags & CLAP_AUDIO_PORT_IS_MAIN) != 0, p == 0);
     }
   }

@@ -168,6 +168,46 @@ TEST_F(QuillimoreClapE2e, AWrongPluginIdConstructsNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(store)) << "no instance touched the store folder";
 }
 
+// Hosts read every text a plug-in hands them without testing for null: a widely used inspection
+// tool prints each configuration's port types and stopped at the first null. Every `const char*`
+// the module hands a host is a terminated string: "" where nothing is specified, the port's type
+// where a port exists.
+TEST_F(QuillimoreClapE2e, EveryTextHandedToAHostIsAString) {
+  const clap_plugin_factory* f = clapModule().factory();
+  const clap_plugin_descriptor* d = f->get_plugin_descriptor(f, 0);
+  ASSERT_NE(d, nullptr);
+  for (const char* text : {d->id, d->name, d->vendor, d->url, d->manual_url, d->support_url,
+                           d->version, d->description})
+    EXPECT_NE(text, nullptr);
+  ASSERT_NE(d->features, nullptr);
+
+  auto inst = host::ClapInstance::create(f, kQuillimoreId);
+  ASSERT_TRUE(inst && inst->init());
+  const auto* cfg = inst->extension<clap_plugin_audio_ports_config>(CLAP_EXT_AUDIO_PORTS_CONFIG);
+  const auto* ports = inst->extension<clap_plugin_audio_ports>(CLAP_EXT_AUDIO_PORTS);
+  ASSERT_TRUE(cfg != nullptr && ports != nullptr);
+  for (std::uint32_t i = 0; i < cfg->count(inst->plugin()); ++i) {
+    SCOPED_TRACE("configuration " + std::to_string(i));
+    clap_audio_ports_config c{};
+    ASSERT_TRUE(cfg->get(inst->plugin(), i, &c));
+    EXPECT_STREQ(c.main_input_port_type, "") << "no audio input";
+    EXPECT_STREQ(c.main_output_port_type, CLAP_PORT_STEREO);
+    ASSERT_TRUE(cfg->select(inst->plugin(), c.id));
+    for (std::uint32_t p = 0; p < ports->count(inst->plugin(), false); ++p) {
+      clap_audio_port_info info{};
+      ASSERT_TRUE(ports->get(inst->plugin(), p, false, &info));
+      EXPECT_STREQ(info.port_type, CLAP_PORT_STEREO) << "port " << p;
+    }
+  }
+  if (const auto* gui = inst->extension<clap_plugin_gui>(CLAP_EXT_GUI)) {
+    const char* api = nullptr;
+    bool floating = true;
+    if (gui->get_preferred_api(inst->plugin(), &api, &floating)) {
+      EXPECT_NE(api, nullptr);
+    }
+  }
+}
+
 TEST_F(QuillimoreClapE2e, PlaysOnEveryPortConfigurationInBothSampleSizes) {
   for (bool use64 : {true, false}) {
     for (clap_id config = 0; config < 3; ++config) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -156,6 +157,67 @@ TEST_F(UserPresetLibrary, TwoProcessesSeeEachOthersChangesThroughTheSharedRevisi
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child did not see the parent's preset";
     a.OnIdle();
     EXPECT_EQ(a.uiUserPresetNames(), (std::vector<std::string>{"from child", "from parent"}));
+}
+
+TEST_F(UserPresetLibrary, TwoProcessesSavingManyPresetsAtOnceLoseNone) {
+    // Each save re-reads the file, adds its preset and rewrites the file: without a lock
+    // shared across processes, one side's rewrite drops what the other added meanwhile.
+    constexpr int kEach = 200;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    auto saveMany = [&](const std::string& prefix) {
+        TestPlug p(folder.string(), region);
+        int failed = 0;
+        for (int i = 0; i < kEach; ++i)
+            if (!p.savePreset(prefix + std::to_string(i))) ++failed;
+        return failed;
+    };
+    std::vector<pid_t> children;
+    for (const char* prefix : {"left ", "right "}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(go[1]);
+            char byte = 0;
+            if (::read(go[0], &byte, 1) != 0) ::_exit(100);  // waits until the parent closes
+            ::_exit(std::min(saveMany(prefix), 99));
+        }
+        children.push_back(child);
+    }
+    ::close(go[0]);
+    ::close(go[1]);  // both start together
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that reported false";
+    }
+    std::vector<UserPreset> list;
+    ASSERT_TRUE(loadUserPresetFile(presetsFilePath(folder.string()), list));
+    std::set<std::string> names;
+    for (const UserPreset& p : list) names.insert(p.name);
+    EXPECT_EQ(list.size(), size_t{2 * kEach});
+    for (const char* prefix : {"left ", "right "})
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_TRUE(names.count(prefix + std::to_string(i))) << prefix << i << " was lost";
+}
+
+TEST_F(UserPresetLibrary, ASaveThatCannotHaveTheFileToItselfReportsFalseAndChangesNothing) {
+    TestPlug& p = makePlug();
+    p.OnIdle();
+    ASSERT_TRUE(p.savePreset("Kept"));
+    const std::string before = fileText(folder / "presets.txt");
+    {
+        // Another process (or a stuck one) holds the file's lock for longer than a save waits.
+        const UserPresetFileLock other(folder.string());
+        ASSERT_TRUE(other.held());
+        EXPECT_FALSE(p.savePreset("Lost"));
+        EXPECT_FALSE(p.renamePresetByName("Kept", "Other"));
+        EXPECT_FALSE(p.deletePresetByName("Kept"));
+    }
+    EXPECT_EQ(fileText(folder / "presets.txt"), before);
+    EXPECT_EQ(p.uiPresetName(), "Kept");
+    EXPECT_TRUE(p.savePreset("Landed")) << "the lock is free again";
 }
 
 TEST_F(UserPresetLibrary, AFileChangedWithoutARevisionIsNotReloaded) {

@@ -35,7 +35,7 @@ inline qhost::Vst3Module& testModule() {
 }
 
 // Host parameter ids are the parameter indexes.
-enum : vst::ParamID { kSourceId = 3, kCutoffId = 14, kLevelId = 25 };
+enum : vst::ParamID { kSourceId = 3, kCutoffId = 14, kLevelId = 25, kBypassId = 65536 };
 
 // One instance as a host drives it, with its outputs copied out per block.
 class Player {

@@ -8,6 +8,7 @@
 #include "E2eSupport.h"
 #include "abi/vst3/ChannelContext.h"
 #include "abi/vst3/MidiMapping.h"
+#include "abi/vst3/PlugView.h"
 #include "tests/support/RealtimeGuard.h"
 
 namespace e2e {
@@ -259,12 +260,53 @@ TEST_F(HostEdges, ProcessingAllocatesNothingLocksNothingOpensNothing) {
     }
 }
 
-TEST_F(HostEdges, StateComesBackWithinALargerStreamAndUnbypassed) {
+// Validators refuse a processor that cannot say which ProcessContext fields it needs. The
+// instrument reads none of them (no tempo, transport or clock), so it asks for none; the host
+// here passes no context at all and the instrument plays.
+TEST_F(HostEdges, TheProcessorAsksForNoProcessContextField) {
+    Player p(app, 1, 48000, 256);
+    ASSERT_TRUE(p.ok());
+    vst::uint32 flags = 0xFFFFFFFFu;
+    ASSERT_TRUE(p.inst->processContextRequirements(flags)) << "IProcessContextRequirements not offered";
+    EXPECT_EQ(flags, 0u);
+    p.inst->events().noteOn(0, 0, 60, 0.8f);
+    p.render(4096, 256);
+    EXPECT_GT(p.energy(0), 1e-6);
+}
+
+// Where no display can be reached the editor cannot come up: the view is offered, but attaching
+// it fails, so a host shows no empty frame; nothing hangs or crashes.
+TEST_F(HostEdges, WithoutADisplayAttachingTheEditorFails) {
+    const char* before = std::getenv("DISPLAY");
+    const std::string kept = before ? before : "";
+    for (const char* display : {static_cast<const char*>(nullptr), "", ":9999"}) {
+        if (display) {
+            ::setenv("DISPLAY", display, 1);
+        } else {
+            ::unsetenv("DISPLAY");
+        }
+        Player p(app, 1, 48000, 256);
+        ASSERT_TRUE(p.ok());
+        vst::IPlugView* view = p.inst->controller()->createView("editor");
+        ASSERT_NE(view, nullptr);
+        EXPECT_NE(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), vst::kResultOk)
+            << (display ? display : "(unset)");
+        EXPECT_NE(view->removed(), vst::kResultOk);  // nothing was attached
+        view->release();
+    }
+    if (before) {
+        ::setenv("DISPLAY", kept.c_str(), 1);
+    } else {
+        ::unsetenv("DISPLAY");
+    }
+}
+
+TEST_F(HostEdges, StateComesBackWithinALargerStream) {
     std::vector<uint8_t> saved;
     {
         Player a(app, 1, 48000, 256);
         a.inst->parameterChanges().add(kCutoffId, 0, 0.25);
-        a.inst->parameterChanges().add(65536, 0, 1.0);  // bypassed when saved
+        a.inst->parameterChanges().add(kBypassId, 0, 1.0);  // bypassed when saved
         a.render(256, 256);
         ASSERT_TRUE(a.inst->getState(saved));
     }
@@ -273,7 +315,43 @@ TEST_F(HostEdges, StateComesBackWithinALargerStreamAndUnbypassed) {
     ASSERT_EQ(b.inst->setState(saved, 37, 11, &after), vst::kResultOk);
     EXPECT_EQ(after, static_cast<vst::int64>(37 + saved.size()));
     EXPECT_NEAR(b.inst->getParamNormalized(kCutoffId), 0.25, 1e-3);
-    EXPECT_EQ(b.inst->getParamNormalized(65536), 0.0);
+    EXPECT_EQ(b.inst->getParamNormalized(kBypassId), 1.0);
+}
+
+// A host saves a project while the instance is bypassed, switches the bypass off and moves every
+// parameter, then loads the project back: the component's setState, then the controller's
+// setComponentState with the same bytes. The controller then reads the bypass and every value as
+// saved, and the processor holds the same bypass: it stays silent. Both sample sizes, as
+// validators run it.
+TEST_F(HostEdges, ARestoredProjectBringsBackItsBypassAndEveryParameter) {
+    constexpr vst::ParamID kParams = 29;
+    for (bool use64 : {false, true}) {
+        SCOPED_TRACE(use64 ? "64-bit" : "32-bit");
+        Player p(app, 1, 48000, 256, use64);
+        ASSERT_TRUE(p.ok());
+        // Bypass on through automation and in the controller, flushed without audio buffers.
+        p.inst->parameterChanges().add(kBypassId, 0, 1.0);
+        p.inst->parameterChanges().add(kCutoffId, 0, 0.25);
+        ASSERT_EQ(p.inst->setParamNormalized(kBypassId, 1.0), vst::kResultOk);
+        ASSERT_EQ(p.inst->processWithBuses(0, 0), vst::kResultOk);
+        std::vector<double> values;
+        for (vst::ParamID id = 0; id < kParams; ++id) values.push_back(p.inst->getParamNormalized(id));
+        std::vector<uint8_t> saved;
+        ASSERT_TRUE(p.inst->getState(saved));
+
+        p.inst->parameterChanges().add(kBypassId, 0, 0.0);
+        ASSERT_EQ(p.inst->setParamNormalized(kBypassId, 0.0), vst::kResultOk);
+        for (vst::ParamID id = 0; id < kParams; ++id) p.inst->setParamNormalized(id, values[id] < 0.5 ? 1.0 : 0.0);
+        ASSERT_EQ(p.inst->processWithBuses(0, 0), vst::kResultOk);
+        ASSERT_EQ(p.inst->getParamNormalized(kBypassId), 0.0);
+
+        ASSERT_EQ(p.inst->setState(saved), vst::kResultOk);
+        EXPECT_EQ(p.inst->getParamNormalized(kBypassId), 1.0) << "the bypass is not in sync in the controller";
+        for (vst::ParamID id = 0; id < kParams; ++id) EXPECT_NEAR(p.inst->getParamNormalized(id), values[id], 1e-9) << id;
+        p.inst->events().noteOn(0, 0, 60, 0.9f);
+        p.render(4096, 256);
+        EXPECT_EQ(p.energy(0), 0.0) << "the processor must hold the bypass the controller shows";
+    }
 }
 
 TEST_F(HostEdges, AProgramChangeOnAnyChannelRecallsAPresetAtTheNextIdleTick) {

@@ -12,6 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <thread>
 #include <sstream>
@@ -103,4 +109,139 @@ TEST(ReplaceFile, TwoThreadsSavingOneNameNeverMixTheirData)
     const std::string last = contents(path);
     EXPECT_TRUE(last == a || last == b) << "size " << last.size();
     EXPECT_EQ(qp::listFiles(tmp.path()), std::vector<std::string>{"presets.txt"});
+}
+
+TEST(ReplaceFile, TheNewFileIsTheUsersAloneWhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}, mode_t{0277}}) {
+        TempFolder tmp;
+        const std::string path = tmp / "memory.bin";
+        // An old file of an earlier version, readable by everyone, is replaced by a private one.
+        std::ofstream(path) << "old";
+        ::chmod(path.c_str(), 0644);
+        const mode_t old = ::umask(mask);
+        const bool saved = qp::replaceFile(path, "new", 3);
+        ::umask(old);
+        ASSERT_TRUE(saved) << "umask " << std::oct << mask;
+        struct stat st{};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "umask " << std::oct << mask;
+        EXPECT_EQ(contents(path), "new");
+    }
+}
+
+TEST(ReplaceFile, ANameThatFitsTheLimitCanBeSavedAndTheTemporaryFitsToo)
+{
+    TempFolder tmp;
+    // 255 bytes is the longest name one folder entry can hold; the temporary's own suffix
+    // must not push it over.
+    for (const size_t length : {size_t{200}, size_t{240}, size_t{250}, size_t{255}}) {
+        const std::string name = std::string(length - 4, 'n') + ".bin";
+        ASSERT_TRUE(qp::replaceFile(tmp / name, "x", 1)) << length << ": " << std::strerror(errno);
+        EXPECT_EQ(contents(tmp / name), "x");
+        // Two saves in a row of the same long name: temporaries cut short stay apart.
+        ASSERT_TRUE(qp::replaceFile(tmp / name, "yy", 2));
+        EXPECT_EQ(contents(tmp / name), "yy");
+    }
+    EXPECT_EQ(qp::listFiles(tmp.path()).size(), 4u); // no temporary left behind
+    // A name over the limit still fails (and says why), as the final name cannot exist.
+    errno = 0;
+    EXPECT_FALSE(qp::replaceFile(tmp / std::string(256, 'n'), "x", 1));
+    EXPECT_EQ(errno, ENAMETOOLONG);
+}
+
+namespace {
+
+int gHoldPipe = -1;
+int gHoldPipeWriteEnd = -1;
+
+// Stands in the hook until the parent closes its end of the pipe: a writer that lives.
+void holdUntilReleased()
+{
+    ::close(gHoldPipeWriteEnd); // the parent's close must reach us as the end of the pipe
+    char c;
+    while (::read(gHoldPipe, &c, 1) < 0 && errno == EINTR) {
+    }
+}
+
+pid_t saveAndStopBeforeRename(const std::string& path, void (*hook)())
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        qp::setReplaceFileBeforeRenameHook(hook);
+        qp::replaceFile(path, "new", 3);
+        ::_exit(0);
+    }
+    return child;
+}
+
+// The temporaries of saves of the file named `of`.
+std::vector<std::string> temporariesIn(const std::string& folder, const std::string& of)
+{
+    std::vector<std::string> found;
+    for (const auto& name : qp::listFiles(folder))
+        if (name.rfind(of + ".", 0) == 0 && name.find(".tmp.") != std::string::npos)
+            found.push_back(name);
+    return found;
+}
+
+} // namespace
+
+TEST(StaleTemporaries, ADeadWritersTemporaryIsRemovedAndNothingElse)
+{
+    TempFolder tmp;
+    const std::string path = tmp / "memory.bin";
+    ASSERT_TRUE(qp::replaceFile(path, "old contents", 12));
+    // Look-alikes that are not temporaries of ours stay.
+    for (const char* other : {"notes.tmp", "a.tmp.x", "tmp.12", "presets.txt"})
+        std::ofstream(tmp / other) << "keep";
+    const pid_t child = saveAndStopBeforeRename(path, killSelf);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(temporariesIn(tmp.path(), "memory.bin").size(), 1u);
+
+    // Too fresh: it could be a writer between creating its temporary and locking it.
+    EXPECT_EQ(qp::removeStaleTemporaries(tmp.path()), 0);
+    EXPECT_EQ(temporariesIn(tmp.path(), "memory.bin").size(), 1u);
+
+    EXPECT_EQ(qp::removeStaleTemporaries(tmp.path(), 0), 1);
+    EXPECT_TRUE(temporariesIn(tmp.path(), "memory.bin").empty());
+    EXPECT_EQ(contents(path), "old contents");
+    EXPECT_EQ(qp::listFiles(tmp.path()).size(), 5u);
+    EXPECT_EQ(qp::removeStaleTemporaries(tmp / "missing", 0), 0);
+}
+
+TEST(StaleTemporaries, ALiveWritersTemporaryIsNeverRemovedHoweverOld)
+{
+    TempFolder tmp;
+    const std::string path = tmp / "presets.txt";
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    gHoldPipe = fds[0];
+    gHoldPipeWriteEnd = fds[1];
+    const pid_t child = saveAndStopBeforeRename(path, holdUntilReleased);
+    ASSERT_GT(child, 0);
+    ::close(fds[0]);
+    // Wait until the writer stands before its rename, its temporary complete.
+    std::vector<std::string> found;
+    for (int i = 0; i < 500 && found.empty(); ++i) {
+        found = temporariesIn(tmp.path(), "presets.txt");
+        if (found.empty() || contents(tmp / found[0]) != "new") {
+            found.clear();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ASSERT_EQ(found.size(), 1u);
+    // Old by its clock, as after a stall: its lock still says the writer lives.
+    const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (tmp / found[0]).c_str(), times, 0), 0);
+    EXPECT_EQ(qp::removeStaleTemporaries(tmp.path(), 0), 0);
+
+    ::close(fds[1]); // let the writer finish
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(contents(path), "new");
+    EXPECT_TRUE(temporariesIn(tmp.path(), "presets.txt").empty());
 }

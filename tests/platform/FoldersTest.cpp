@@ -14,18 +14,39 @@
 namespace qp = quillimore::platform;
 using quillimore::testing::TempFolder;
 
-TEST(CreateFolders, MakesEveryMissingLevelWithMode0755)
+TEST(CreateFolders, MakesEveryMissingLevelTheUsersAloneWhateverTheUmask)
+{
+    // 0277 would leave even the owner unable to write into a folder made with mkdir alone.
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0277}, mode_t{0}}) {
+        TempFolder tmp;
+        const mode_t old = ::umask(mask);
+        const std::string deep = tmp / "a/b//c/d";
+        const bool made = qp::createFolders(deep);
+        const bool again = qp::createFolders(deep); // existing levels are fine
+        ::umask(old);
+        EXPECT_TRUE(made && again) << "umask " << std::oct << mask;
+        for (const char* level : {"a", "a/b", "a/b/c", "a/b/c/d"}) {
+            struct stat st{};
+            ASSERT_EQ(::stat((tmp / level).c_str(), &st), 0) << level;
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << level << " under umask " << std::oct << mask;
+        }
+    }
+}
+
+TEST(CreateFolders, ClosesAnExistingDataFolderButNotTheLevelsAboveIt)
 {
     TempFolder tmp;
     const mode_t old = ::umask(022);
-    const std::string deep = tmp / "a/b//c/d";
-    EXPECT_TRUE(qp::createFolders(deep));
-    EXPECT_TRUE(qp::createFolders(deep)); // existing levels are fine
-    struct stat st{};
-    ASSERT_EQ(::stat((tmp / "a/b").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    ::mkdir((tmp / "share").c_str(), 0755);
+    ::mkdir((tmp / "share/Quillimore").c_str(), 0755);
+    EXPECT_TRUE(qp::createFolders(tmp / "share/Quillimore"));
     ::umask(old);
+    struct stat st{};
+    ASSERT_EQ(::stat((tmp / "share/Quillimore").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((tmp / "share").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
 }
 
 TEST(CreateFolders, FailsWhenALevelIsAFile)

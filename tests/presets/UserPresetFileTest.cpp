@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -156,4 +157,27 @@ TEST_F(UserPresetFileTest, OldFileStaysReadableUntilTheNewOneTakesItsName) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(gSeenDuringRename, before);  // never removed first
   EXPECT_EQ(slurp(path), formatLibraryText(many(2)));
+}
+
+TEST_F(UserPresetFileTest, AFifoUnderTheNameReadsAsNoFileAndNeverHangs) {
+  const std::string path = presetsFilePath(dir_.string());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  // In a child under an alarm, so a hang fails the test instead of stopping the run.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(10);
+    std::vector<UserPreset> list = many(2);
+    const bool read = loadUserPresetFile(path, list);
+    ::_exit(!read && list.empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // A save puts a real file in its place.
+  ASSERT_TRUE(writeUserPresetFile(path, many(1)));
+  std::vector<UserPreset> back;
+  EXPECT_TRUE(loadUserPresetFile(path, back));
+  EXPECT_EQ(back.size(), 1u);
 }

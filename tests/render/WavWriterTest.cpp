@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace quillimore::render {
@@ -118,15 +119,19 @@ TEST(WavWriter, RefusesWhatNoWavFileCanHoldAndNamesAnUnwritablePath)
     const Case cases[] = {
         {"a.wav", 0, 2, "0 Hz"},
         {"b.wav", 48000, 0, "0 channels"},
-        {"no/such/folder/c.wav", 48000, 2, "no/such/folder/c.wav"},
+        {"no/such/folder/c.wav", 48000, 2, "no/such/folder/c.wav: its folder does not exist"},
+        {"plain/d.wav", 48000, 2, "plain/d.wav: a part of its path is not a folder"},
+        {"folder", 48000, 2, "folder: it is a folder"},
     };
     TempFolder dir;
+    std::ofstream(dir / "plain") << "a file, not a folder";
+    std::filesystem::create_directory(dir / "folder");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         std::string error;
         EXPECT_EQ(WavWriter::create(dir / c.file, c.rate, c.channels, WavWriter::Sample::kPcm24, error), nullptr);
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
-        EXPECT_FALSE(std::filesystem::exists(dir / c.file));
+        EXPECT_EQ(std::filesystem::exists(dir / c.file), std::string(c.file) == "folder");
     }
 }
 

@@ -670,13 +670,36 @@ TEST(Vst3View, WithoutAFrameRunLoopTheIdleWorkerDeliversEditorRequests) {
   ASSERT_NE(view, nullptr);
   qhost::PlugFrame frame(false);
   view->setFrame(&frame);
-  ASSERT_EQ(view->attached(nullptr, "X11EmbedWindowID"), vst::kResultOk);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), vst::kResultOk);
   const auto end = std::chrono::steady_clock::now() + 5s;
   while (inst->handler().calls().size() < 3 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
   EXPECT_EQ(inst->handler().calls().size(), 3u);
   view->removed();  // waits for the worker's tick, which delivered the resize with the gesture
   EXPECT_EQ(frame.resizes.size(), 1u);
   view->release();  // without setFrame(nullptr): the view lets go of the frame itself
+}
+
+// An editor that cannot come up fails the attach, so the host drops the frame it made for it,
+// and the instance's ticks go back to the module's worker as if no view had been attached.
+TEST(Vst3View, AnEditorThatCannotOpenFailsTheAttachAndLeavesTheInstanceTicking) {
+  qhost::HostApplication app;
+  auto inst = makeInstance(&app);
+  ASSERT_TRUE(inst);
+  vst::IPlugView* view = inst->controller()->createView("editor");
+  ASSERT_NE(view, nullptr);
+  qhost::PlugFrame frame(true);
+  view->setFrame(&frame);
+  EXPECT_EQ(view->attached(nullptr, "X11EmbedWindowID"), vst::kResultFalse);
+  EXPECT_EQ(report(*inst).r.windowOpen, 0);
+  EXPECT_EQ(view->removed(), vst::kResultFalse) << "nothing was attached";
+  const int before = report(*inst).r.idleTicks;
+  EXPECT_TRUE(waitForTicks(*inst, before + 2)) << "the frame's run loop, never fired, still holds the ticks";
+  // The same view attaches once a window can be made.
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), vst::kResultOk);
+  EXPECT_EQ(report(*inst).r.windowOpen, 1);
+  EXPECT_EQ(view->removed(), vst::kResultOk);
+  view->setFrame(nullptr);
+  view->release();
 }
 
 TEST(Vst3View, WholeSetChangesReachTheHostAsOneGroupOfClosedGestures) {

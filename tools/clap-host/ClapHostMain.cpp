@@ -1,89 +1,157 @@
 // quillimore-clap-host: loads a .clap module as a host does and lists its plug-ins; with
-// --instance also their parameters and port configurations. Rendering through a module is
-// quillimore-render --module.
+// --instance also their parameters, port configurations and ports. Every text the module hands
+// over is read as hosts read it: a null where a text belongs is reported and fails the scan.
+// Rendering through a module is quillimore-render --module.
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "tools/clap-host/ClapInstance.h"
 #include "tools/clap-host/ClapModuleFile.h"
+#include "tools/cli/CommandLine.h"
 
 namespace {
 
 using quillimore::host::ClapInstance;
 using quillimore::host::ClapModuleFile;
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: quillimore-clap-host scan <module.clap> [--instance]\n"
-               "  --instance  also make an instance of each plug-in to list its parameters and port\n"
-               "              configurations (an instance of Quillimore opens this machine's memory)\n"
-               "(to play a phrase or MIDI file through a module: quillimore-render --module <module.clap>)\n");
+constexpr char kProgram[] = "quillimore-clap-host";
+
+// One line per command; a new command adds its line, its options and a branch in main.
+constexpr char kUsage[] =
+    "usage: quillimore-clap-host scan MODULE.clap [--instance]\n"
+    "  scan        load the module as a host does and list its plug-ins\n"
+    "  --instance  also make an instance of each plug-in to list its parameters and port\n"
+    "              configurations (an instance of Quillimore opens this machine's memory)\n"
+    "  --help      print this and exit\n"
+    "(to play a phrase or MIDI file through a module: quillimore-render --module MODULE.clap)\n";
+
+constexpr quillimore::cli::OptionSpec kOptions[] = {{"--instance", false}};
+
+// A failure of the work itself: status 1.
+int fail(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  return 1;
+}
+
+// A command line that cannot be run: status 2, with the usage.
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
-const char* orNull(const char* s) { return s != nullptr ? s : "(null)"; }
+// A sentence for a path that cannot be a CLAP module, or empty.
+std::string notAModule(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (!fs::exists(st)) return "cannot load " + path + ": no such file";
+  if (fs::is_directory(st)) {
+    return fs::path(path).extension() == ".vst3" || fs::path(path).parent_path().extension() == ".vst3"
+               ? path + " is a VST3 bundle, and this host loads CLAP modules: scan it with quillimore-host"
+               : path + " is a folder, not a CLAP module (a file named NAME.clap)";
+  }
+  return {};
+}
+
+// Hosts print and compare the texts a plug-in hands them without testing for null.
+class TextReader {
+ public:
+  const char* operator()(const char* text, const std::string& what) {
+    if (text != nullptr) return text;
+    std::fprintf(stderr, "%s: %s is null, not a text\n", kProgram, what.c_str());
+    nulls_ = true;
+    return "(null)";
+  }
+  bool sawNull() const { return nulls_; }
+
+ private:
+  bool nulls_ = false;
+};
+
+void listInstance(ClapInstance& inst, TextReader& text) {
+  for (std::uint32_t p = 0; p < inst.paramCount(); ++p) {
+    const auto info = inst.paramInfo(p);
+    if (!info) continue;
+    const auto value = inst.valueToText(info->id, info->default_value);
+    std::printf("  param %u %-12s %g .. %g, default %g (%s), flags 0x%x\n", info->id, info->name, info->min_value,
+                info->max_value, info->default_value, value ? value->c_str() : "?", info->flags);
+  }
+  const auto* cfg = inst.extension<clap_plugin_audio_ports_config>(CLAP_EXT_AUDIO_PORTS_CONFIG);
+  const auto* ports = inst.extension<clap_plugin_audio_ports>(CLAP_EXT_AUDIO_PORTS);
+  for (std::uint32_t c = 0; cfg != nullptr && c < cfg->count(inst.plugin()); ++c) {
+    clap_audio_ports_config pc{};
+    if (!cfg->get(inst.plugin(), c, &pc)) continue;
+    const std::string where = "port configuration " + std::to_string(pc.id);
+    std::printf("  port configuration %u: %s (%u outputs; main input type '%s', main output type '%s')\n", pc.id,
+                pc.name, pc.output_port_count, text(pc.main_input_port_type, where + " main input type"),
+                text(pc.main_output_port_type, where + " main output type"));
+  }
+  for (bool input : {true, false}) {
+    for (std::uint32_t i = 0; ports != nullptr && i < ports->count(inst.plugin(), input); ++i) {
+      clap_audio_port_info info{};
+      if (!ports->get(inst.plugin(), i, input, &info)) continue;
+      const std::string where = std::string(input ? "input" : "output") + " port " + std::to_string(i);
+      std::printf("  %s: %s, %u channels, type '%s'\n", where.c_str(), info.name, info.channel_count,
+                  text(info.port_type, where + " type"));
+    }
+  }
+}
 
 // Without `instance` nothing is created: an instance of a real instrument opens its machine
 // memory and user files, which a scan must leave alone.
-int scan(ClapModuleFile& module, bool instance) {
-  const clap_plugin_factory* f = module.factory();
-  if (f == nullptr) {
-    std::fprintf(stderr, "no plug-in factory\n");
-    return 1;
-  }
-  const clap_version v = module.entry().clap_version;
-  std::printf("module %s (CLAP %u.%u.%u)\n", module.path().c_str(), v.major, v.minor, v.revision);
+int scan(const std::string& path, bool instance) {
+  if (const std::string why = notAModule(path); !why.empty()) return fail(why);
+  std::string error;
+  auto module = ClapModuleFile::load(path, &error);
+  if (!module) return fail("cannot load " + path + ": " + error);
+  if (!module->init()) return fail(path + ": the module's init failed");
+  const clap_plugin_factory* f = module->factory();
+  if (f == nullptr) return fail(path + " has no plug-in factory");
+  const clap_version v = module->entry().clap_version;
+  std::printf("module %s (CLAP %u.%u.%u)\n", module->path().c_str(), v.major, v.minor, v.revision);
+  TextReader text;
   const std::uint32_t count = f->get_plugin_count(f);
   for (std::uint32_t i = 0; i < count; ++i) {
     const clap_plugin_descriptor* d = f->get_plugin_descriptor(f, i);
     if (d == nullptr) continue;
-    std::printf("plug-in %u\n  id: %s\n  name: %s\n  vendor: %s\n  version: %s\n"
-                "  description: %s\n  features:",
-                i, orNull(d->id), orNull(d->name), orNull(d->vendor), orNull(d->version),
-                orNull(d->description));
-    for (const char* const* ft = d->features; ft != nullptr && *ft != nullptr; ++ft)
-      std::printf(" %s", *ft);
+    std::printf("plug-in %u\n  id: %s\n  name: %s\n  vendor: %s\n  version: %s\n  description: %s\n  features:", i,
+                text(d->id, "id"), text(d->name, "name"), text(d->vendor, "vendor"), text(d->version, "version"),
+                text(d->description, "description"));
+    text(d->url, "url");
+    text(d->manual_url, "manual url");
+    text(d->support_url, "support url");
+    for (const char* const* ft = d->features; ft != nullptr && *ft != nullptr; ++ft) std::printf(" %s", *ft);
     std::printf("\n");
-    if (!instance) continue;
+    if (!instance || d->id == nullptr) continue;
     auto inst = ClapInstance::create(f, d->id);
     if (!inst || !inst->init()) {
       std::printf("  (could not create an instance)\n");
       continue;
     }
-    for (std::uint32_t p = 0; p < inst->paramCount(); ++p) {
-      const auto info = inst->paramInfo(p);
-      if (!info) continue;
-      const auto text = inst->valueToText(info->id, info->default_value);
-      std::printf("  param %u %-12s %g .. %g, default %g (%s), flags 0x%x\n", info->id, info->name,
-                  info->min_value, info->max_value, info->default_value,
-                  text ? text->c_str() : "?", info->flags);
-    }
-    const auto* cfg = inst->extension<clap_plugin_audio_ports_config>(CLAP_EXT_AUDIO_PORTS_CONFIG);
-    for (std::uint32_t c = 0; cfg != nullptr && c < cfg->count(inst->plugin()); ++c) {
-      clap_audio_ports_config pc{};
-      if (cfg->get(inst->plugin(), c, &pc))
-        std::printf("  port configuration %u: %s (%u outputs)\n", pc.id, pc.name,
-                    pc.output_port_count);
-    }
+    listInstance(*inst, text);
   }
-  return 0;
+  return text.sawNull() ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4 || std::strcmp(argv[1], "scan") != 0) return usage();
-  if (argc == 4 && std::strcmp(argv[3], "--instance") != 0) return usage();
   std::string error;
-  auto module = ClapModuleFile::load(argv[2], &error);
-  if (!module) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
+  const auto line = quillimore::cli::parseCommandLine(argc, argv, kOptions, error);
+  if (!line) return usageError(error);
+  if (line->help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
-  if (!module->init()) {
-    std::fprintf(stderr, "the module's init failed\n");
-    return 1;
+  const auto& words = line->words;
+  if (words.empty()) return usageError("name a command");
+  if (words[0] == "scan") {
+    if (words.size() < 2) return usageError("scan needs a module");
+    if (words.size() > 2) return usageError("unexpected argument " + words[2]);
+    return scan(words[1], line->has("--instance"));
   }
-  return scan(*module, argc == 4);
+  return usageError("unknown command " + words[0]);
 }

@@ -1,5 +1,4 @@
 // quillimore-panel: renders named panel states to PNG files so a person can look at every screen.
-//   quillimore-panel [--scale S] [--out DIR] [--list] [NAME...]   (no NAME: every fixture)
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,48 +7,81 @@
 
 #include "panel/PanelRenderer.h"
 #include "panel/fixtures/PanelFixtures.h"
+#include "tools/cli/CommandLine.h"
+#include "tools/cli/WriteProbe.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: quillimore-panel [--scale S] [--out DIR] (NAME... | --all)\n"
+    "       quillimore-panel --list\n"
+    "Renders named panel states to DIR/NAME.png and prints each file written.\n"
+    "  NAME     a panel state to draw; --list shows every name\n"
+    "  --all    draw every named state\n"
+    "  --out    the folder to write into, made when missing (default: the current folder)\n"
+    "  --scale  the panel's scale, 0.25..8 (default 1: 960 x 660 pixels)\n"
+    "  --list   print the names of the panel states and write nothing\n"
+    "  --help   print this and exit\n";
+
+// A command line that cannot be run: status 2, with the usage when it helps.
+int usageError(const std::string& message, bool withUsage = true) {
+  std::fprintf(stderr, "quillimore-panel: %s\n", message.c_str());
+  if (withUsage) std::fputs(kUsage, stderr);
+  return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  float scale = 1;
-  std::string out = ".";
-  std::vector<std::string> wanted;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--scale" && i + 1 < argc) {
-      scale = std::strtof(argv[++i], nullptr);
-      if (!(scale >= 0.25f && scale <= 8)) {
-        std::fprintf(stderr, "quillimore-panel: --scale must be between 0.25 and 8\n");
-        return 2;
-      }
-    } else if (a == "--out" && i + 1 < argc) {
-      out = argv[++i];
-    } else if (a == "--list") {
-      for (const std::string& n : qlui::fixtures::names()) std::printf("%s\n", n.c_str());
-      return 0;
-    } else if (a == "--help" || a == "-h") {
-      std::printf("usage: quillimore-panel [--scale S] [--out DIR] [--list] [NAME...]\n");
-      return 0;
-    } else {
-      wanted.push_back(a);
-    }
+  static constexpr quillimore::cli::OptionSpec kOptions[] = {
+      {"--scale", true}, {"--out", true}, {"--list", false}, {"--all", false}};
+  std::string error;
+  const auto line = quillimore::cli::parseCommandLine(argc, argv, kOptions, error);
+  if (!line) return usageError(error);
+  if (line->help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
-  if (wanted.empty()) wanted = qlui::fixtures::names();
+  if (line->has("--list")) {
+    for (const std::string& n : qlui::fixtures::names()) std::printf("%s\n", n.c_str());
+    return 0;
+  }
+  float scale = 1;
+  if (const std::string* s = line->value("--scale")) {
+    char* end = nullptr;
+    scale = std::strtof(s->c_str(), &end);
+    if (end == s->c_str() || *end != 0 || !(scale >= 0.25f && scale <= 8))
+      return usageError("--scale must be a number between 0.25 and 8, not '" + *s + "'", false);
+  }
+  const std::string out = line->value("--out") ? *line->value("--out") : ".";
+  if (out.empty()) return usageError("--out needs a folder");
+  // Without a name nothing is drawn: dozens of pictures must not land in a folder by accident.
+  std::vector<std::string> wanted = line->words;
+  if (line->has("--all")) {
+    if (!wanted.empty()) return usageError("give names or --all, not both");
+    wanted = qlui::fixtures::names();
+  }
+  if (wanted.empty()) return usageError("name the panel states to draw, or --all");
+  for (const std::string& name : wanted) {
+    if (!qlui::fixtures::make(name)) return usageError("unknown panel state \"" + name + "\" (see --list)", false);
+  }
 
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
+  if (ec || !std::filesystem::is_directory(out)) {
+    std::fprintf(stderr, "quillimore-panel: cannot make the folder %s: %s\n", out.c_str(),
+                 std::filesystem::exists(out) ? "a file of that name is in the way" : ec.message().c_str());
+    return 1;
+  }
   qlui::PanelRenderer renderer;
   int failures = 0;
   for (const std::string& name : wanted) {
-    const auto state = qlui::fixtures::make(name);
-    if (!state) {
-      std::fprintf(stderr, "quillimore-panel: unknown fixture \"%s\" (see --list)\n", name.c_str());
-      ++failures;
-      continue;
-    }
-    renderer.render(*state, scale);
+    renderer.render(*qlui::fixtures::make(name), scale);
     const std::string path = (std::filesystem::path(out) / (name + ".png")).string();
     if (!renderer.canvas().writePng(path)) {
-      std::fprintf(stderr, "quillimore-panel: cannot write %s\n", path.c_str());
+      const std::string why = quillimore::cli::whyCannotWrite(path);
+      std::fprintf(stderr, "quillimore-panel: cannot write %s: %s\n", path.c_str(),
+                   why.empty() ? "the picture could not be encoded" : why.c_str());
       ++failures;
       continue;
     }

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "tools/cli/WriteProbe.h"
+
 namespace quillimore::render {
 
 std::unique_ptr<WavWriter> WavWriter::create(const std::string& path, int sampleRate, int channels, Sample sample,
@@ -17,6 +19,11 @@ std::unique_ptr<WavWriter> WavWriter::create(const std::string& path, int sample
     if (sampleRate <= 0 || channels <= 0 || !sf_format_check(&info)) {
         error = "cannot write a WAV file with " + std::to_string(channels) + " channels at " +
                 std::to_string(sampleRate) + " Hz";
+        return nullptr;
+    }
+    // Probed first, so a refusal names its reason in our words rather than the library's.
+    if (const std::string why = cli::whyCannotWrite(path); !why.empty()) {
+        error = "cannot write " + path + ": " + why;
         return nullptr;
     }
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);

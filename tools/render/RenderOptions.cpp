@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "tools/cli/CommandLine.h"
+
 namespace quillimore::render {
 namespace {
 
@@ -45,15 +47,18 @@ void printRenderUsage(std::FILE* to)
 
 ParseOutcome parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, std::string& error)
 {
+    static constexpr cli::OptionSpec kOptions[] = {{"--out", true},     {"--module", true}, {"--midi", true},
+                                                   {"--seconds", true}, {"--rate", true},   {"--block", true}};
+    const auto line = cli::parseCommandLine(argc, argv, kOptions, error);
+    if (!line) return ParseOutcome::kError;
+    if (line->help) return ParseOutcome::kHelp;
+    if (!line->words.empty()) {
+        error = "unexpected argument " + line->words.front();
+        return ParseOutcome::kError;
+    }
     RenderOptions o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") return ParseOutcome::kHelp;
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
-            return ParseOutcome::kError;
-        }
-        const char* value = argv[++i];
+    for (const auto& [arg, text] : line->options) {
+        const char* value = text.c_str();
         bool good = true;
         if (arg == "--out") {
             o.out = value;
@@ -77,12 +82,9 @@ ParseOutcome parseRenderOptions(int argc, const char* const* argv, RenderOptions
             const auto v = wholeNumberIn(value, 1, 16384);
             good = v.has_value();
             if (good) o.block = *v;
-        } else {
-            error = "unknown option " + arg;
-            return ParseOutcome::kError;
         }
         if (!good) {
-            error = "bad value for " + arg + ": '" + value + "'";
+            error = "bad value for " + arg + ": '" + text + "'";
             return ParseOutcome::kError;
         }
     }

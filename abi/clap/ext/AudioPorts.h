@@ -21,7 +21,7 @@ struct clap_audio_port_info {
   char name[CLAP_NAME_SIZE];
   std::uint32_t flags;
   std::uint32_t channel_count;
-  const char* port_type;  // CLAP_PORT_STEREO, or null when no standard layout applies
+  const char* port_type;  // CLAP_PORT_STEREO; the format allows null for "unspecified"
   clap_id in_place_pair;  // CLAP_INVALID_ID: no in-place processing
 };
 static_assert(sizeof(clap_audio_port_info) == 288);

@@ -111,6 +111,7 @@ void TestSynth::GetBusName(iplug::ERoute direction, int busIdx, int nBuses, WDL_
 }
 
 void* TestSynth::OpenWindow(void* parent) {
+  if (!parent) return nullptr;  // no window to open in, like an editor that cannot be made
   windowOpen_.store(1);
   // An editor would start its thread here; this one asks for a gesture and a resize at once.
   BeginInformHostOfParamChange(0);

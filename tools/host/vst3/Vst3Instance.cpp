@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "abi/vst3/ProcessContextRequirements.h"
 #include "tools/host/vst3/MemoryStream.h"
 
 namespace qhost {
@@ -56,6 +57,15 @@ void Vst3Instance::terminate() {
   initialized_ = false;
   controller_->setComponentHandler(nullptr);
   component_->terminate();
+}
+
+bool Vst3Instance::processContextRequirements(vst::uint32& flags) const {
+  void* obj = nullptr;
+  if (processor_->queryInterface(vst::IProcessContextRequirements::iid.bytes, &obj) != vst::kResultOk || !obj) return false;
+  auto* requirements = static_cast<vst::IProcessContextRequirements*>(obj);
+  flags = requirements->getProcessContextRequirements();
+  requirements->release();
+  return true;
 }
 
 bool Vst3Instance::useOutputBuses(int n) {

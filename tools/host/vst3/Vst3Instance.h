@@ -36,6 +36,10 @@ class Vst3Instance {
   bool initialize(vst::FUnknown* context);
   void terminate();
 
+  // Asks the processor, as validators do, which ProcessContext fields it needs. False when the
+  // processor does not offer the question at all.
+  bool processContextRequirements(vst::uint32& flags) const;
+
   // Output buses: arrangement of n stereo buses, then the first n activated. False when the
   // plug-in refuses the arrangement.
   bool useOutputBuses(int n);

@@ -1,0 +1,31 @@
+// EditorFiles: the editor's three small per-user files ("hints-lang.txt", "tour-done.txt",
+// "first-run-done.txt") in the per-user data folder, beside "presets.txt" and the memory files.
+// They are tiny, written whole in place and never locked; every editor reads them once, on its
+// first frames. Nothing is reported when a write fails. [editor-thread]
+#pragma once
+
+#include <string>
+
+namespace qlui {
+
+// <user data folder>/hints-lang.txt
+std::string hintsLangFilePath();
+// The folder of hintsLangFilePath() (cut after its last '/' or '\'), then "tour-done.txt".
+std::string tourFilePath();
+// The same folder, then "first-run-done.txt".
+std::string firstRunFilePath();
+// Creates the two folder levels above the file named by path (the maker's, then the product's),
+// ignoring both results; never a level above them.
+void ensureConfigDir(const std::string& path);
+// "done\n" into the tour file and the first-run file.
+void saveTourDone();
+void saveFirstRunDone();
+// The language's two-letter code (kLangCodes) and a line feed into "hints-lang.txt";
+// a language outside 0..5 writes nothing.
+void saveHintLanguage(int language);
+// Whether the file opens for reading (its content does not matter).
+bool fileOpensForReading(const std::string& path);
+// Up to maxBytes bytes from the start of the file; empty when it does not open.
+std::string readFileHead(const std::string& path, size_t maxBytes);
+
+}  // namespace qlui

@@ -1,0 +1,288 @@
+// QuillimoreUI: life cycle, the editor thread and its frame loop, the event function and the
+// render step.
+#include "editor/QuillimoreUI.h"
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+
+#include "panel/Layout960.h"
+#include "panel/PanelRenderer.h"
+#include "plugin/Quillimore.h"
+#include "window/Connection.h"
+#include "window/Keys.h"
+#include "window/View.h"
+
+namespace quillimore {
+
+// Open waits for the editor thread's set-up through this record, which both threads hold. The
+// thread connects to the display before it touches the editor object: when the connection takes
+// longer than Open waits, Open lets the thread go and the thread, once connected, ends without
+// touching the object (which may be gone by then).
+struct EditorSetup {
+    enum State { kPending, kReady, kFailed };
+    std::mutex lock;
+    std::condition_variable changed;
+    State state = kPending;
+    bool claimed = false;    // connected; the thread now uses the object
+    bool abandoned = false;  // Open stopped waiting before the thread claimed the object
+};
+
+namespace {
+
+constexpr auto kSetupWait = std::chrono::seconds(2);
+constexpr double kFramePeriod = 0.016666666666666666;
+// The clear colour around the letterboxed panel: (0.039, 0.047, 0.059) in 8-bit components.
+constexpr uint32_t kBackground = 0x0A0C0F;
+
+void announce(EditorSetup& hs, EditorSetup::State state) {
+    std::lock_guard<std::mutex> g(hs.lock);
+    hs.state = state;
+    hs.changed.notify_all();
+}
+
+}  // namespace
+
+PanelFit fitPanel(float w, float h) {
+    PanelFit f;
+    const float sw = w / qlui::kCanvasWidth;
+    const float sh = h / qlui::kCanvasHeight;
+    if (sh > sw) {
+        f.scale = sw;
+    } else {
+        f.scale = sh > 0 ? sh : 1.0f;
+    }
+    f.offsetX = (w - qlui::kCanvasWidth * f.scale) * 0.5f;
+    f.offsetY = (h - qlui::kCanvasHeight * f.scale) * 0.5f;
+    return f;
+}
+
+QuillimoreUI::~QuillimoreUI() {
+    Close();
+    delete vg;  // a headless editor's context; the thread frees its own
+    vg = nullptr;
+}
+
+void QuillimoreUI::attachHeadless(Quillimore& plug) {
+    plugin = &plug;
+    if (vg == nullptr) {
+        vg = new qlui::PanelRenderer();
+        fonts = vg->fonts();
+    }
+}
+
+bool QuillimoreUI::Open(unsigned long parent, int width, int height, Quillimore& plug) {
+    if (running.load()) return true;  // already open: nothing changes
+    plugin = &plug;
+    running.exchange(true);
+    setup_ = std::make_shared<EditorSetup>();
+    try {
+        thread = std::thread(&QuillimoreUI::threadFunc, this, InitData{parent, width, height}, setup_);
+    } catch (...) {
+        running.exchange(false);
+        return false;
+    }
+    std::unique_lock<std::mutex> g(setup_->lock);
+    const bool settled = setup_->changed.wait_for(g, kSetupWait, [&] {
+        return setup_->state != EditorSetup::kPending || setup_->claimed;
+    });
+    if (!settled) {
+        // Still connecting: let the thread go; it ends by itself without touching this object.
+        setup_->abandoned = true;
+        g.unlock();
+        thread.detach();
+        running.exchange(false);
+        return false;
+    }
+    // Connected: making the window is a few round trips to a server that answers.
+    setup_->changed.wait(g, [&] { return setup_->state != EditorSetup::kPending; });
+    const bool ready = setup_->state == EditorSetup::kReady;
+    g.unlock();
+    if (!ready && thread.joinable()) thread.join();
+    return ready;
+}
+
+void QuillimoreUI::Close() {
+    running.exchange(false);
+    if (thread.joinable()) thread.join();
+    plugin = nullptr;
+}
+
+void QuillimoreUI::threadFunc(InitData data, std::shared_ptr<EditorSetup> hs) {
+    // Nothing of this object is touched until the handshake says Open still waits.
+    std::unique_ptr<window::Connection> connection = window::Connection::open();
+    {
+        std::lock_guard<std::mutex> g(hs->lock);
+        if (hs->abandoned) return;
+        hs->claimed = true;
+        if (connection == nullptr) {
+            running.exchange(false);
+            hs->state = EditorSetup::kFailed;
+            hs->changed.notify_all();
+            return;
+        }
+    }
+    world = connection.release();
+    if (!setup(data.parent, data.width, data.height)) {
+        running.exchange(false);
+        announce(*hs, EditorSetup::kFailed);
+        return;
+    }
+    announce(*hs, EditorSetup::kReady);
+    while (running.load()) {
+        if (world != nullptr) tick(kFramePeriod);
+    }
+    releaseKeyboard();
+    teardown();
+}
+
+bool QuillimoreUI::setup(unsigned long parent, int width, int height) {
+    if (world == nullptr) world = window::Connection::open().release();
+    if (world == nullptr) return false;
+    std::unique_ptr<window::View> made = window::View::create(*world, parent, width, height);
+    if (made == nullptr) {
+        teardown();
+        return false;
+    }
+    view = made.release();
+    deviceScale = world->scaleFactor();
+    realise();
+    view->mapPassively();
+    return true;
+}
+
+void QuillimoreUI::teardown() {
+    if (view != nullptr) {
+        unrealise();
+        delete view;
+        view = nullptr;
+    }
+    delete world;
+    world = nullptr;
+    deviceScale = 0;
+}
+
+void QuillimoreUI::realise() {
+    if (vg != nullptr) return;
+    vg = new qlui::PanelRenderer();
+    fonts = vg->fonts();
+    fullBlit = true;
+}
+
+void QuillimoreUI::unrealise() {
+    if (view != nullptr) view->freeImage();
+    delete vg;
+    vg = nullptr;  // fonts keep their values
+}
+
+void QuillimoreUI::tick(double timeout) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(timeout);
+    followParentSize();
+    if (view != nullptr && !view->isMapped()) view->mapPassively();
+    for (;;) {
+        window::Event e;
+        while (view != nullptr && view->nextEvent(e)) QuillimoreUI_onEvent(this, e);
+        if (!running.load()) return;
+        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        if (left <= 0 || world == nullptr) break;
+        world->wait(left);
+    }
+    render();
+}
+
+bool QuillimoreUI::renderFrame() {
+    if (vg == nullptr || plugin == nullptr) return false;
+    const float w = drawWidth;
+    const float h = drawHeight;
+    if (w < 2 || h < 2) return false;
+    const PanelFit fit = fitPanel(w, h);
+    scale = fit.scale;
+    offsetX = fit.offsetX;
+    offsetY = fit.offsetY;
+    if (heldNote >= 0) heldTime = std::min(heldTime + heldPressure * 0.016666668f, 3.0f);
+    qlui::PanelState state;
+    buildState(state);
+    if (vg->render(state, scale)) hitMap = vg->hits();
+    return true;
+}
+
+void QuillimoreUI::render() {
+    if (!renderFrame()) return;
+    if (view == nullptr) return;
+    const auto& canvas = vg->canvas();
+    const int pw = canvas.pixelWidth();
+    const int ph = canvas.pixelHeight();
+    if (pw <= 0 || ph <= 0) return;
+    if (!view->hasImage() || fullBlit) {
+        // A new buffer size or a window to fill again: the image follows the buffer.
+        if (!view->realiseImage(pw, ph)) return;  // no drawing context: draw nothing
+        fullBlit = true;
+    }
+    std::vector<window::Box> boxes;
+    if (!fullBlit) {
+        for (const auto& b : canvas.repainted()) {
+            if (!b.empty()) boxes.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+        }
+        if (boxes.empty()) return;
+    }
+    const int dx = static_cast<int>(std::lround(offsetX));
+    const int dy = static_cast<int>(std::lround(offsetY));
+    view->present(canvas.pixels(), canvas.stride(), pw, ph, dx, dy, boxes, fullBlit, kBackground);
+    fullBlit = false;
+}
+
+bool QuillimoreUI::lastClickWasRecent(uint32_t ms, float x, float y) {
+    const bool twice = std::fabs(x - lastClickX) < 6 && std::fabs(y - lastClickY) < 6 &&
+                       static_cast<uint32_t>(ms - lastClickMs) <= 399 && lastClickMs != 0;
+    lastClickMs = twice ? 0 : ms;  // the press after a double click starts a new pair
+    lastClickX = x;
+    lastClickY = y;
+    return twice;
+}
+
+bool QuillimoreUI_onEvent(QuillimoreUI* ui, const window::Event& e) {
+    if (ui == nullptr) return true;
+    const float x = static_cast<float>(e.x);
+    const float y = static_cast<float>(e.y);
+    const bool busy = ui->dragging || ui->heldNote >= 0 || ui->resizing;
+    switch (e.kind) {
+        case window::Event::kConfigure:
+            ui->drawWidth = ui->surfaceWidth = static_cast<float>(static_cast<uint16_t>(e.width));
+            ui->drawHeight = ui->surfaceHeight = static_cast<float>(static_cast<uint16_t>(e.height));
+            ui->fullBlit = true;
+            break;
+        case window::Event::kExpose:
+            ui->fullBlit = true;  // the frame at the end of this pass shows everything
+            break;
+        case window::Event::kClose:
+            ui->running.exchange(false);
+            break;
+        case window::Event::kKeyPress:
+            ui->onKey(e.key, e.mods);
+            break;
+        case window::Event::kText:
+            ui->onText(e.text);
+            break;
+        case window::Event::kButtonPress:
+            if (e.button != 1 || busy) break;  // the click memory is left alone during a drag
+            ui->onPress(x, y, ui->lastClickWasRecent(e.time, x, y));
+            break;
+        case window::Event::kButtonRelease:
+            if (e.button == 1) ui->onRelease();
+            break;
+        case window::Event::kMotion:
+            if (busy) {
+                ui->onDrag(x, y, (e.mods & window::kModShift) != 0);
+            } else {
+                ui->onMotion(x, y);
+            }
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+}  // namespace quillimore

@@ -1,0 +1,54 @@
+// FileLock over flock(2): the lock lives on the open file description, so it is this object's
+// alone, and it goes with the descriptor (a killed holder frees it at once).
+#include "platform/FileLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace quillimore::platform {
+
+FileLock::FileLock(const std::string& path, int waitMs)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    // Polled rather than blocking: a blocking flock cannot be given a time limit from a
+    // plug-in (that would take a signal), and a holder that hangs must not hang us.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            fd_ = fd;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        if (Clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ::close(fd);
+}
+
+FileLock::~FileLock()
+{
+    // Closing the only descriptor of the description releases the lock.
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+} // namespace quillimore::platform

@@ -1,0 +1,70 @@
+// Non-blocking reads of regular files.
+#include "platform/RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quillimore::platform {
+namespace {
+
+int openWithoutBlocking(const std::string& path)
+{
+    // O_NONBLOCK: opening a FIFO for reading otherwise waits for a writer that may never come.
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
+ReadResult readRegularFile(const std::string& path, std::string& out, size_t maxBytes)
+{
+    out.clear();
+    const int fd = openWithoutBlocking(path);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return ReadResult::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadResult::NotRegular;
+    }
+    char piece[4096];
+    ReadResult result = ReadResult::Read;
+    while (out.size() < maxBytes) {
+        const size_t want = maxBytes - out.size() < sizeof piece ? maxBytes - out.size() : sizeof piece;
+        const ssize_t n = ::read(fd, piece, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result = ReadResult::Failed;
+            break;
+        }
+        if (n == 0)
+            break;
+        out.append(piece, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (result != ReadResult::Read)
+        out.clear();
+    return result;
+}
+
+bool canOpenForReading(const std::string& path)
+{
+    const int fd = openWithoutBlocking(path);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+} // namespace quillimore::platform
