@@ -30,13 +30,19 @@ struct LadderJob {
 struct Kernels {
     const char* name;
     // Runs `padded` resonators (a multiple of 4; transposed direct form II) over n samples of
-    // input x and adds their summed output into y.
+    // input x and writes their summed output to y.
     void (*bank)(int padded, int n, const double* x, const double* b0, const double* b2, const double* a1,
                  const double* a2, double* z1, double* z2, double* y) noexcept;
     // Zero-delay-feedback four-pole low-passes with saturating input, see LadderJob.
     void (*ladder)(const LadderJob& job) noexcept;
+    // The filter envelope's cutoff at each age (s): keyTrack x 2^(envAmt e^(-3.2 age)), Hz.
+    void (*cutoff)(const double* age, int n, double keyTrack, double envAmt, double* fc) noexcept;
     // y[i] = tanh(x[i]) within 4 ulp over every double; NaN stays NaN, +-inf gives +-1.
     void (*tanh)(const double* x, double* y, int n) noexcept;
+    // y[i] = e^x[i] and 2^x[i], within 2 ulp wherever the result is a normal number; 0 where it
+    // would be subnormal, +inf past the largest double; NaN stays NaN.
+    void (*exp)(const double* x, double* y, int n) noexcept;
+    void (*exp2)(const double* x, double* y, int n) noexcept;
 };
 
 // [any-thread, lock-free] The kernels in use: the fast build when the processor has AVX2 and

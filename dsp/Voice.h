@@ -79,6 +79,7 @@ struct Voice {
     int32_t fadeLen = 96;     // note-on fade-in, samples
     Rng rng{};
     double noiseEnv = 1.0;
+    double noiseDecay = 1.0;  // noiseEnv's factor per sample, set by noteOn for the noise kind
     double noiseState = 0.0;
     double phase = 0.0;
     double driftPrev = 0.0;
@@ -140,6 +141,10 @@ struct Voice {
     static constexpr int kLadderLanes = kMaxLadderLanes;
 
 private:
+    // exciterSample with e^(-12 age) (the bow's swell) and, past the release, the envelope's
+    // fall e^((release - age) / release time) given, so that a piece computes them all at once.
+    double exciterSampleWith(double bowSwell, double releaseFall) noexcept;
+
     // renderFilterInput for n <= kVoiceBlock samples.
     void renderPiece(int n, double* u, double* fc, double* res) noexcept;
     double loudnessScale(double f0, double qb) const noexcept;

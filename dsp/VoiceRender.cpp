@@ -108,11 +108,34 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
     alignas(64) double y[kVoiceBlock];
     alignas(64) double p[kVoiceBlock];
     alignas(64) double drive[kVoiceBlock]; // coupled drive's release damping, per sample
+    alignas(64) double ages[kVoiceBlock];
 
     // Exciter pass. The exciter reads the age, so it advances here and is wound back after.
+    // Its exponentials of the age (the bow's swell, the released envelope's fall) come first,
+    // a vector at a time; the age runs through the same additions as in the last pass.
+    const bool bow = params.oscillator == 0 && params.noiseKind == 2;
+    const bool falling = !held;
+    alignas(64) double swell[kVoiceBlock];
+    alignas(64) double fall[kVoiceBlock];
+    if (bow || falling) {
+        double a = age;
+        for (int i = 0; i < n; ++i) {
+            ages[i] = a;
+            a += invRate;
+        }
+        if (bow) {
+            for (int i = 0; i < n; ++i) swell[i] = -12.0 * ages[i];
+            kernels.exp(swell, swell, n);
+        }
+        if (falling) {
+            const double fallTime = std::max(params.releaseMs / 1000.0, 1e-6);
+            for (int i = 0; i < n; ++i) fall[i] = ages[i] > releaseStart ? (releaseStart - ages[i]) / fallTime : 0.0;
+            kernels.exp(fall, fall, n);
+        }
+    }
     const double startAge = age;
     for (int i = 0; i < n; ++i) {
-        x[i] = exciterSample();
+        x[i] = exciterSampleWith(bow ? swell[i] : 0.0, falling ? fall[i] : 0.0);
         drive[i] = held ? 1.0 : couplingDamp;
         if (!held) couplingDamp = couplingDamp < 0.02 ? 0.0 : couplingDamp * couplingDampCoef;
         age += invRate;
@@ -121,7 +144,6 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
 
     // Main bank pass.
     if (!couplingOn) {
-        std::fill_n(y, n, 0.0);
         kernels.bank(mainPad, n, x, b0, b2, a1, a2, z1, z2, y);
     } else {
         for (int i = 0; i < n; ++i) {
@@ -146,16 +168,17 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
     for (int i = 0; i < n; ++i) energySum += y[i] * y[i];
 
     // Partner passes; at zero partner gain they could only ever add silence.
-    std::fill_n(p, n, 0.0);
-    if (partnerGain > 0.0) {
-        for (int j = 0; j < partnerCount; ++j) {
-            alignas(64) double bank[kVoiceBlock];
-            std::fill_n(bank, n, 0.0);
-            kernels.bank(paddedCount(partnerModeCount[j]), n, y, partnerB0[j], partnerB2[j], partnerA1[j],
-                         partnerA2[j], partnerZ1[j], partnerZ2[j], bank);
-            const double w = partnerWeight[j];
+    const int partnerBanks = partnerGain > 0.0 ? partnerCount : 0;
+    if (partnerBanks == 0) std::fill_n(p, n, 0.0);
+    for (int j = 0; j < partnerBanks; ++j) {
+        alignas(64) double bank[kVoiceBlock];
+        kernels.bank(paddedCount(partnerModeCount[j]), n, y, partnerB0[j], partnerB2[j], partnerA1[j],
+                     partnerA2[j], partnerZ1[j], partnerZ2[j], bank);
+        const double w = partnerWeight[j];
+        if (j == 0)
+            for (int i = 0; i < n; ++i) p[i] = w * bank[i];
+        else
             for (int i = 0; i < n; ++i) p[i] += w * bank[i];
-        }
     }
 
     const double releaseMul = std::exp(-releaseRate * invRate);
@@ -200,14 +223,16 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
         }
 
         uOut[i] = s * bankNorm;
-        double fc = keyTrack * std::exp2(params.envAmt * std::exp(-3.2 * age));
-        if (lfoOn)
-            fc *= std::exp2((1.0 - std::cos(2.0 * std::numbers::pi * params.lfoRateHz * age)) * 0.5
-                            * params.lfoAmt);
-        fcOut[i] = fc;
         resOut[i] = res;
+        ages[i] = age;
         age += invRate;
     }
+
+    kernels.cutoff(ages, n, keyTrack, params.envAmt, fcOut);
+    if (lfoOn)
+        for (int i = 0; i < n; ++i)
+            fcOut[i] *= std::exp2((1.0 - std::cos(2.0 * std::numbers::pi * params.lfoRateHz * ages[i])) * 0.5
+                                  * params.lfoAmt);
 
     chunkEnergy += energySum;
     chunkSamples += n;

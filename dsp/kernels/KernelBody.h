@@ -19,8 +19,9 @@ constexpr int kBankGroups = QUILLIMORE_KERNEL_BANK_GROUPS;
 
 // G groups of four resonators over n (<= kChunk) samples; the state stays in registers for the
 // whole run and the per-sample sums are kept as vectors until the end. Modes are independent,
-// so G chains run in parallel and hide the multiply-add latency of each one.
-template <int G>
+// so G chains run in parallel and hide the multiply-add latency of each one. The first pass of
+// a chunk (Fresh) starts the sums instead of adding to them.
+template <int G, bool Fresh>
 void bankGroups(int n, const double* x, const double* b0, const double* b2, const double* a1, const double* a2,
                 double* z1, double* z2, V4* acc) noexcept
 {
@@ -36,7 +37,7 @@ void bankGroups(int n, const double* x, const double* b0, const double* b2, cons
     }
     for (int i = 0; i < n; ++i) {
         const V4 xi = splat(x[i]);
-        V4 sum = acc[i];
+        V4 sum = Fresh ? splat(0.0) : acc[i];
         #pragma GCC unroll 16
         for (int g = 0; g < G; ++g) {
             const V4 v = cb0[g] * xi + s1[g];
@@ -54,15 +55,15 @@ void bankGroups(int n, const double* x, const double* b0, const double* b2, cons
 }
 
 // The last groups of a bank, fewer than kBankGroups.
-template <int G>
+template <int G, bool Fresh>
 void bankRest(int groups, int n, const double* x, const double* b0, const double* b2, const double* a1,
               const double* a2, double* z1, double* z2, V4* acc) noexcept
 {
     if constexpr (G > 0) {
         if (groups == G)
-            bankGroups<G>(n, x, b0, b2, a1, a2, z1, z2, acc);
+            bankGroups<G, Fresh>(n, x, b0, b2, a1, a2, z1, z2, acc);
         else
-            bankRest<G - 1>(groups, n, x, b0, b2, a1, a2, z1, z2, acc);
+            bankRest<G - 1, Fresh>(groups, n, x, b0, b2, a1, a2, z1, z2, acc);
     }
 }
 
@@ -71,16 +72,25 @@ template <int Groups>
 void bankInChunks(int padded, int n, const double* x, const double* b0, const double* b2, const double* a1,
                   const double* a2, double* z1, double* z2, double* y) noexcept
 {
+    if (padded <= 0) {
+        for (int i = 0; i < n; ++i) y[i] = 0.0;
+        return;
+    }
     for (int start = 0; start < n; start += kChunk) {
         const int len = n - start < kChunk ? n - start : kChunk;
         alignas(32) V4 acc[kChunk];
-        for (int i = 0; i < len; ++i) acc[i] = splat(0.0);
         const double* xs = x + start;
         int k = 0;
-        for (; k + 4 * Groups <= padded; k += 4 * Groups)
-            bankGroups<Groups>(len, xs, b0 + k, b2 + k, a1 + k, a2 + k, z1 + k, z2 + k, acc);
-        bankRest<Groups - 1>((padded - k) / 4, len, xs, b0 + k, b2 + k, a1 + k, a2 + k, z1 + k, z2 + k, acc);
-        for (int i = 0; i < len; ++i) y[start + i] += sum4(acc[i]);
+        if (padded >= 4 * Groups) {
+            bankGroups<Groups, true>(len, xs, b0, b2, a1, a2, z1, z2, acc);
+            for (k = 4 * Groups; k + 4 * Groups <= padded; k += 4 * Groups)
+                bankGroups<Groups, false>(len, xs, b0 + k, b2 + k, a1 + k, a2 + k, z1 + k, z2 + k, acc);
+            bankRest<Groups - 1, false>((padded - k) / 4, len, xs, b0 + k, b2 + k, a1 + k, a2 + k, z1 + k, z2 + k,
+                                        acc);
+        } else {
+            bankRest<Groups - 1, true>(padded / 4, len, xs, b0, b2, a1, a2, z1, z2, acc);
+        }
+        for (int i = 0; i < len; ++i) y[start + i] = sum4(acc[i]);
     }
 }
 
@@ -103,7 +113,7 @@ void bankBySample(int padded, int n, const double* __restrict x, const double* _
                 acc[j] += v;
             }
         }
-        y[i] += (acc[0] + acc[1]) + (acc[2] + acc[3]);
+        y[i] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
     }
 }
 
@@ -160,7 +170,7 @@ void ladderGroups(const LadderJob& job) noexcept
             fcIn[l] = on ? job.fc[l][i] : 0.0;
             resIn[l] = on ? job.res[l][i] : 0.0;
         }
-        V4 u[G], g1[G], inv1w[G], k[G], gain[G], invDen[G], sum[G];
+        V4 u[G], g1[G], oneMinusG[G], inv1w[G], k[G], gain[G], invDen[G], sum[G];
         #pragma GCC unroll 16
         for (int g = 0; g < G; ++g) {
             u[g] = load4(uIn + 4 * g);
@@ -172,6 +182,7 @@ void ladderGroups(const LadderJob& job) noexcept
             const V4 w = tanSmall4(pi * f / (rate * steps));
             inv1w[g] = 1.0 / (1.0 + w);
             g1[g] = w * inv1w[g];
+            oneMinusG[g] = inv1w[g]; // 1 - w/(1 + w)
             k[g] = 4.0 * res;
             gain[g] = (1.0 + 2.0 * res) * drive[g];
             const V4 g4 = g1[g] * g1[g] * g1[g] * g1[g];
@@ -187,9 +198,11 @@ void ladderGroups(const LadderJob& job) noexcept
                 V4 q = tanh4((gain[g] * in - k[g] * s) * invDen[g]);
                 #pragma GCC unroll 16
                 for (int s4 = 0; s4 < 4; ++s4) {
-                    const V4 dv = (q - st[g][s4]) * g1[g];
-                    const V4 o = st[g][s4] + dv;
-                    st[g][s4] = o + dv;
+                    // o = s + (q - s) g written as q g + s (1 - g): the sub-step's serial chain
+                    // through the four stages is one multiply-add per stage; the new state
+                    // s + 2 (q - s) g = 2 o - s is off that chain.
+                    const V4 o = q * g1[g] + st[g][s4] * oneMinusG[g];
+                    st[g][s4] = 2.0 * o - st[g][s4];
                     q = o;
                 }
                 sum[g] += q;
@@ -221,21 +234,39 @@ void ladder(const LadderJob& job) noexcept
     }
 }
 
-void tanhN(const double* x, double* y, int n) noexcept
+// y[i] = F(x[i]) four at a time; a ragged tail runs as one padded vector.
+template <V4 (*F)(V4)>
+void mapN(const double* x, double* y, int n) noexcept
 {
     int i = 0;
-    for (; i + 4 <= n; i += 4) store4(y + i, tanh4(load4(x + i)));
+    for (; i + 4 <= n; i += 4) store4(y + i, F(load4(x + i)));
     if (i < n) {
         alignas(32) double tail[4] = {0.0, 0.0, 0.0, 0.0};
         for (int j = 0; i + j < n; ++j) tail[j] = x[i + j];
-        const V4 r = tanh4(load4(tail));
+        const V4 r = F(load4(tail));
         for (int j = 0; i + j < n; ++j) y[i + j] = r[j];
+    }
+}
+
+V4 cutoffOf(V4 age, V4 keyTrack, V4 envAmt) noexcept { return keyTrack * exp2_4(envAmt * exp4(-3.2 * age)); }
+
+void cutoff(const double* age, int n, double keyTrack, double envAmt, double* fc) noexcept
+{
+    const V4 kt = splat(keyTrack);
+    const V4 amt = splat(envAmt);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) store4(fc + i, cutoffOf(load4(age + i), kt, amt));
+    if (i < n) {
+        alignas(32) double tail[4] = {0.0, 0.0, 0.0, 0.0};
+        for (int j = 0; i + j < n; ++j) tail[j] = age[i + j];
+        const V4 r = cutoffOf(load4(tail), kt, amt);
+        for (int j = 0; i + j < n; ++j) fc[i + j] = r[j];
     }
 }
 
 } // namespace
 
 extern const Kernels kTable;
-const Kernels kTable = {QUILLIMORE_KERNEL_NAME, bank, ladder, tanhN};
+const Kernels kTable = {QUILLIMORE_KERNEL_NAME, bank, ladder, cutoff, mapN<tanh4>, mapN<exp4>, mapN<exp2_4>};
 
 } // namespace quillimore::dsp::QUILLIMORE_KERNEL_NAMESPACE

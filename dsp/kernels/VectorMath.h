@@ -28,10 +28,62 @@ constexpr double inverseFactorial(int k) noexcept
     return 1.0 / f;
 }
 
+// expm1(r) for |r| <= ln2/2: Taylor to r^13 (truncation below 1e-17 relative) by Estrin's
+// scheme, whose pairs run in parallel, so a chain waiting on it is five multiply-adds long
+// instead of twelve.
+inline V4 expm1Reduced4(V4 r) noexcept
+{
+    const V4 r2 = r * r;
+    const V4 r4 = r2 * r2;
+    const V4 r8 = r4 * r4;
+    const V4 q01 = inverseFactorial(3) * r + 0.5;
+    const V4 q23 = inverseFactorial(5) * r + inverseFactorial(4);
+    const V4 q45 = inverseFactorial(7) * r + inverseFactorial(6);
+    const V4 q67 = inverseFactorial(9) * r + inverseFactorial(8);
+    const V4 q89 = inverseFactorial(11) * r + inverseFactorial(10);
+    const V4 q1011 = inverseFactorial(13) * r + inverseFactorial(12);
+    const V4 q = (q23 * r2 + q01) + (q67 * r2 + q45) * r4 + (q1011 * r2 + q89) * r8;
+    return r + r2 * q;
+}
+
+constexpr double kMagicRound = 0x1.8p52; // adding it rounds to an integer, kept in the low bits
+constexpr double kLn2Hi = 0x1.62e42p-1;  // ln 2 in 21 bits: n ln2hi is exact for |n| < 2^32
+constexpr double kLn2Lo = 0x1.fdf473de6af28p-22;
+
+// 2^n for the integer n held in the low mantissa bits of t = n + kMagicRound, -1022 <= n <= 1023.
+inline V4 powerOfTwo4(V4 t) noexcept { return (V4)(((I4)t << 52) + 0x3ff0000000000000ll); }
+
+// 2^y: y = n + f with n = round(y) (f = y - n exactly, |f| <= 1/2), 2^f = 1 + expm1(f ln 2)
+// with f ln 2 from the split constant. Within 2 ulp for -1022 <= y <= 1023; below that 0,
+// above it +inf; NaN passes through.
+inline V4 exp2_4(V4 y) noexcept
+{
+    const V4 yc = y < -1022.0 ? splat(-1022.0) : (y > 1023.0 ? splat(1023.0) : y);
+    const V4 t = yc + kMagicRound;
+    const V4 f = yc - (t - kMagicRound);
+    const V4 r = f * kLn2Hi + f * kLn2Lo;
+    const V4 scale = powerOfTwo4(t);
+    const V4 e = scale * expm1Reduced4(r) + scale;
+    const V4 out = y < -1022.0 ? splat(0.0) : (y > 1023.0 ? splat(__builtin_inf()) : e);
+    return y == y ? out : y + y;
+}
+
+// e^x: x = n ln 2 + r (|r| <= ln2/2), e^x = 2^n (1 + expm1(r)). Within 2 ulp for
+// -708 <= x <= 709; below that 0, above it +inf; NaN passes through.
+inline V4 exp4(V4 x) noexcept
+{
+    const V4 xc = x < -708.0 ? splat(-708.0) : (x > 709.0 ? splat(709.0) : x);
+    const V4 t = xc * 0x1.71547652b82fep+0 + kMagicRound;
+    const V4 n = t - kMagicRound;
+    const V4 r = (xc - n * kLn2Hi) - n * kLn2Lo;
+    const V4 scale = powerOfTwo4(t);
+    const V4 e = scale * expm1Reduced4(r) + scale;
+    const V4 out = x < -708.0 ? splat(0.0) : (x > 709.0 ? splat(__builtin_inf()) : e);
+    return x == x ? out : x + x;
+}
+
 // tanh(x) = e/(e + 2) with e = expm1(2|x|), the sign put back. expm1 reduces 2|x| by whole
-// multiples of ln 2 (n ln 2 + r, |r| <= ln2/2, ln 2 split so that n ln2hi is exact) and runs the
-// Taylor series of expm1(r) to r^13 (truncation below 1e-17 relative); 2^n comes from the
-// exponent bits. No cancellation near 0, so small arguments keep full precision; arguments
+// multiples of ln 2 (n ln 2 + r) and sums 2^n expm1(r) + (2^n - 1). No cancellation near 0, so small arguments keep full precision; arguments
 // beyond 22 give exactly +-1 (as tanh rounds there); NaN passes through.
 // Measured against the C library: at most 4 ulp over the whole double range.
 inline V4 tanh4(V4 x) noexcept
@@ -40,24 +92,11 @@ inline V4 tanh4(V4 x) noexcept
     const V4 a = (V4)((I4)x & ~signMask);
     V4 y = a + a;
     y = y < 44.0 ? y : splat(44.0); // NaN lands here too and is put back at the end
-    const V4 magic = splat(0x1.8p52);
-    const V4 t = y * 0x1.71547652b82fep+0 + magic; // round(y / ln 2) in the low mantissa bits
-    const V4 n = t - magic;
-    const V4 r = (y - n * 0x1.62e42p-1) - n * 0x1.fdf473de6af28p-22;
-    V4 q = splat(inverseFactorial(13));
-    q = q * r + inverseFactorial(12);
-    q = q * r + inverseFactorial(11);
-    q = q * r + inverseFactorial(10);
-    q = q * r + inverseFactorial(9);
-    q = q * r + inverseFactorial(8);
-    q = q * r + inverseFactorial(7);
-    q = q * r + inverseFactorial(6);
-    q = q * r + inverseFactorial(5);
-    q = q * r + inverseFactorial(4);
-    q = q * r + inverseFactorial(3);
-    q = q * r + 0.5;
-    const V4 p = r + (r * r) * q; // expm1(r)
-    const V4 scale = (V4)(((I4)t << 52) + 0x3ff0000000000000ll); // 2^n, n in 0..64
+    const V4 t = y * 0x1.71547652b82fep+0 + kMagicRound; // round(y / ln 2) in the low bits
+    const V4 n = t - kMagicRound;
+    const V4 r = (y - n * kLn2Hi) - n * kLn2Lo;
+    const V4 p = expm1Reduced4(r);
+    const V4 scale = powerOfTwo4(t); // n in 0..64
     const V4 e = scale * p + (scale - 1.0);
     const V4 th = e / (e + 2.0);
     const V4 signed_ = (V4)((I4)th | ((I4)x & signMask));

@@ -35,7 +35,11 @@ double ulpDistance(double a, double b)
         const auto bits = std::bit_cast<int64_t>(v);
         return bits < 0 ? std::numeric_limits<int64_t>::min() - bits : bits;
     };
-    return std::fabs(static_cast<double>(key(a)) - static_cast<double>(key(b)));
+    const int64_t ka = key(a);
+    const int64_t kb = key(b);
+    // Subtract as integers: the keys are near 2^62, where a double cannot tell neighbours apart.
+    return static_cast<double>(ka > kb ? static_cast<uint64_t>(ka) - static_cast<uint64_t>(kb)
+                                       : static_cast<uint64_t>(kb) - static_cast<uint64_t>(ka));
 }
 
 // Deterministic values spread over the whole double range: every binade from 2^-1074 to 2^1023
@@ -65,13 +69,15 @@ std::vector<double> wholeRange()
 void scalarBank(int modes, int n, const double* x, const double* b0, const double* b2, const double* a1,
                 const double* a2, double* z1, double* z2, double* y)
 {
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
+        y[i] = 0;
         for (int k = 0; k < modes; ++k) {
             const double v = b0[k] * x[i] + z1[k];
             z1[k] = z2[k] - a1[k] * v;
             z2[k] = b2[k] * x[i] - a2[k] * v;
             y[i] += v;
         }
+    }
 }
 
 struct BankFixture {
@@ -102,29 +108,70 @@ struct BankFixture {
 
 } // namespace
 
-TEST(VectorTanh, WithinFourUlpOfTheLibraryOverTheWholeRange)
+TEST(VectorMath, EachFunctionStaysWithinItsUlpBoundOfTheLibraryOverTheWholeRange)
 {
+    struct Row {
+        const char* name;
+        void (*Kernels::*kernel)(const double*, double*, int) noexcept;
+        double (*library)(double);
+        double ulps;
+        bool subnormalIsZero;
+    };
+    const Row rows[] = {
+        {"tanh", &Kernels::tanh, [](double v) { return std::tanh(v); }, 4, false},
+        {"exp", &Kernels::exp, [](double v) { return std::exp(v); }, 2, true},
+        {"exp2", &Kernels::exp2, [](double v) { return std::exp2(v); }, 2, true},
+    };
     const std::vector<double> x = wholeRange();
-    for (const Kernels* k : builds()) {
-        SCOPED_TRACE(k->name);
-        std::vector<double> y(x.size());
-        k->tanh(x.data(), y.data(), static_cast<int>(x.size()));
-        double worst = 0;
-        double worstAt = 0;
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            const double want = std::tanh(x[i]);
-            ASSERT_EQ(std::signbit(y[i]), std::signbit(want)) << "at " << x[i];
-            const double d = ulpDistance(y[i], want);
-            if (d > worst) {
-                worst = d;
-                worstAt = x[i];
+    for (const Row& row : rows) {
+        for (const Kernels* k : builds()) {
+            SCOPED_TRACE(std::string(k->name) + " " + row.name);
+            std::vector<double> y(x.size());
+            (k->*row.kernel)(x.data(), y.data(), static_cast<int>(x.size()));
+            double worst = 0;
+            double worstAt = 0;
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                const double want = row.library(x[i]);
+                // The exponentials give 0 where the true result would be subnormal.
+                if (row.subnormalIsZero && want != 0 && std::fabs(want) < std::numeric_limits<double>::min()) {
+                    EXPECT_EQ(y[i], 0.0) << "at " << x[i];
+                    continue;
+                }
+                ASSERT_EQ(std::signbit(y[i]), std::signbit(want)) << "at " << x[i];
+                if (std::isinf(want)) {
+                    EXPECT_EQ(y[i], want) << "at " << x[i];
+                    continue;
+                }
+                const double d = ulpDistance(y[i], want);
+                if (d > worst) {
+                    worst = d;
+                    worstAt = x[i];
+                }
             }
+            EXPECT_LE(worst, row.ulps) << "worst at " << worstAt;
         }
-        EXPECT_LE(worst, 4.0) << "worst at " << worstAt;
     }
 }
 
-TEST(VectorTanh, NonFiniteInputsAndRaggedLengths)
+TEST(VectorMath, CutoffEnvelopeFollowsTheLibraryFormula)
+{
+    std::vector<double> ages;
+    for (double a = 0; a < 40; a = a * 1.07 + 1e-4) ages.push_back(a);
+    ages.push_back(1e6); // hours into a held note: the envelope has long reached the key-tracked cutoff
+    for (const Kernels* k : builds()) {
+        for (double envAmt : {0.0, 2.8, 6.0, -3.0}) {
+            SCOPED_TRACE(std::string(k->name) + " envAmt " + std::to_string(envAmt));
+            std::vector<double> fc(ages.size());
+            k->cutoff(ages.data(), static_cast<int>(ages.size()), 1234.5, envAmt, fc.data());
+            for (std::size_t i = 0; i < ages.size(); ++i) {
+                const double want = 1234.5 * std::exp2(envAmt * std::exp(-3.2 * ages[i]));
+                EXPECT_NEAR(fc[i], want, 1e-14 * want) << "age " << ages[i];
+            }
+        }
+    }
+}
+
+TEST(VectorMath, TanhOfNonFiniteInputsAndRaggedLengths)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -153,11 +200,12 @@ TEST(BankKernel, MatchesTheScalarRecurrenceForEveryGroupingAndLength)
     };
     // Mode counts that leave 0..3 groups of four after the blocks of sixteen; lengths across
     // the kernels' 512-sample chunk.
-    const Row rows[] = {{4, 1}, {8, 7}, {12, 512}, {16, 513}, {40, 300}, {44, 1100}, {320, 96}, {1280, 64}};
+    const Row rows[] = {{0, 5}, {4, 1}, {8, 7}, {12, 512}, {16, 513}, {40, 300}, {44, 1100}, {320, 96}, {1280, 64}};
     for (const Row& row : rows) {
         for (const Kernels* k : builds()) {
             SCOPED_TRACE(std::string(k->name) + " modes " + std::to_string(row.modes) + " n " + std::to_string(row.n));
             BankFixture want(row.modes, row.n), got(row.modes, row.n);
+            // Whatever y held before is replaced.
             std::vector<double> yWant(static_cast<std::size_t>(row.n), 0.25), yGot(yWant);
             scalarBank(row.modes, row.n, want.x.data(), want.b0.data(), want.b2.data(), want.a1.data(),
                        want.a2.data(), want.z1.data(), want.z2.data(), yWant.data());
