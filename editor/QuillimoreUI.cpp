@@ -140,7 +140,7 @@ void QuillimoreUI::threadFunc(InitData data, std::shared_ptr<EditorSetup> hs) {
 bool QuillimoreUI::setup(unsigned long parent, int width, int height) {
     if (world == nullptr) world = window::Connection::open().release();
     if (world == nullptr) return false;
-    std::unique_ptr<window::View> made = window::View::create(*world, parent, width, height);
+    std::unique_ptr<window::View> made = window::View::create(*world, parent, width, height, kBackground);
     if (made == nullptr) {
         teardown();
         return false;

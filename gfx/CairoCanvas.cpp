@@ -1,32 +1,19 @@
 // CairoCanvas: Canvas backend over a Cairo image surface, text through Cairo's FreeType faces.
 #include "gfx/CairoCanvas.h"
 
-#include <cairo-ft.h>
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 namespace quillimore::gfx {
 
-CairoCanvas::CairoCanvas() {
-  fontOptions_ = cairo_font_options_create();
-  // Unhinted outlines and metrics: glyphs land exactly where the unhinted layout put them.
-  cairo_font_options_set_hint_style(fontOptions_, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(fontOptions_, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_antialias(fontOptions_, CAIRO_ANTIALIAS_GRAY);
-}
+CairoCanvas::CairoCanvas() = default;
 
 CairoCanvas::~CairoCanvas() {
   if (cr_) cairo_destroy(cr_);
   if (surface_) cairo_surface_destroy(surface_);
-  for (ScaledFont& sf : scaledFonts_) cairo_scaled_font_destroy(sf.font);
   for (GradientImage& g : gradients_) cairo_surface_destroy(g.image);
-  for (auto& [face, cf] : faces_) cairo_font_face_destroy(cf);
-  cairo_font_options_destroy(fontOptions_);
 }
 
 void CairoCanvas::ensureSurface(int w, int h) {
@@ -59,10 +46,9 @@ void CairoCanvas::beginFrame(float width, float height, float pixelRatio) {
   cairo_identity_matrix(cr_);
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
   cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
-  cairo_set_font_options(cr_, fontOptions_);
   // Speed at high window scales: curves flattened to a quarter pixel and the faster path
   // rasteriser cut the busiest frame by about a third; the difference is not visible at these
-  // sizes. Glyphs keep their own grey anti-aliasing.
+  // sizes. Glyphs keep their own grey anti-aliasing (GlyphCache).
   cairo_set_tolerance(cr_, 0.25);
   cairo_set_antialias(cr_, CAIRO_ANTIALIAS_FAST);
   frame_.reset(width_, height_);
@@ -238,18 +224,15 @@ void CairoCanvas::drawOp(const DrawList& list, size_t i) {
       endClip(op);
       return;
     case DrawOp::Kind::Text: {
+      if (!op.face || !glyphs_.buildRun(*op.face, op.em, list.glyphs(op), list.points(op), op.pathCount, runMask_))
+        return;
+      cairo_surface_t* mask = cairo_image_surface_create_for_data(
+          runMask_.coverage.data(), CAIRO_FORMAT_A8, runMask_.width, runMask_.height, runMask_.stride);
       beginClip(op);
-      cairo_new_path(cr_);
-      cairo_set_scaled_font(cr_, scaledFont(op.face, op.em));
       setSource(op.paint);
-      const size_t n = op.pathCount;
-      glyphScratch_.resize(n * sizeof(cairo_glyph_t));
-      auto* glyphs = reinterpret_cast<cairo_glyph_t*>(glyphScratch_.data());
-      const uint32_t* index = list.glyphs(op);
-      const float* xy = list.points(op);
-      for (size_t g = 0; g < n; ++g) glyphs[g] = {index[g], xy[2 * g], xy[2 * g + 1]};
-      cairo_show_glyphs(cr_, glyphs, static_cast<int>(n));
+      cairo_mask_surface(cr_, mask, runMask_.x0, runMask_.y0);
       endClip(op);
+      cairo_surface_destroy(mask);
       return;
     }
   }
@@ -399,30 +382,6 @@ void CairoCanvas::flush() {
   prevValid_ = cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
   std::swap(frame_, prev_);
   frame_.reset(width_, height_);
-}
-
-cairo_font_face_t* CairoCanvas::cairoFace(const FontFace* face) {
-  for (auto& [f, cf] : faces_)
-    if (f == face) return cf;
-  cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(face->face, FT_LOAD_NO_HINTING);
-  faces_.emplace_back(face, cf);
-  return cf;
-}
-
-cairo_scaled_font_t* CairoCanvas::scaledFont(const FontFace* face, float em) {
-  for (const ScaledFont& sf : scaledFonts_)
-    if (sf.face == face && sf.em == em) return sf.font;
-  // Few sizes are in use; a full list means sizes keep changing, so it starts over.
-  if (scaledFonts_.size() >= 64) {
-    for (ScaledFont& sf : scaledFonts_) cairo_scaled_font_destroy(sf.font);
-    scaledFonts_.clear();
-  }
-  cairo_matrix_t size, device;
-  cairo_matrix_init_scale(&size, em, em);
-  cairo_matrix_init_identity(&device);  // paths and glyphs reach Cairo in device pixels
-  cairo_scaled_font_t* font = cairo_scaled_font_create(cairoFace(face), &size, &device, fontOptions_);
-  scaledFonts_.push_back({face, em, font});
-  return font;
 }
 
 }  // namespace quillimore::gfx

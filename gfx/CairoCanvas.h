@@ -8,12 +8,10 @@
 
 #include "gfx/Canvas.h"
 #include "gfx/DrawList.h"
+#include "gfx/GlyphCache.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
-typedef struct _cairo_font_face cairo_font_face_t;
-typedef struct _cairo_font_options cairo_font_options_t;
-typedef struct _cairo_scaled_font cairo_scaled_font_t;
 
 namespace quillimore::gfx {
 
@@ -63,8 +61,6 @@ class CairoCanvas final : public Canvas {
   void setSource(const Paint& p);
   void beginClip(const DrawOp& op);
   void endClip(const DrawOp& op);
-  cairo_font_face_t* cairoFace(const FontFace* face);
-  cairo_scaled_font_t* scaledFont(const FontFace* face, float em);
   // Radial gradients that several fills of the frame share are painted once into an image kept
   // across frames, and the fills copy from it: a radial ramp costs a square root per pixel.
   void findSharedGradients();
@@ -73,15 +69,8 @@ class CairoCanvas final : public Canvas {
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   int width_ = 0, height_ = 0;
-  cairo_font_options_t* fontOptions_ = nullptr;
-  std::vector<std::pair<const FontFace*, cairo_font_face_t*>> faces_;
-  struct ScaledFont {
-    const FontFace* face;
-    float em;
-    cairo_scaled_font_t* font;
-  };
-  std::vector<ScaledFont> scaledFonts_;
-  std::vector<uint8_t> glyphScratch_;
+  GlyphCache glyphs_;
+  RunMask runMask_;
   DrawList frame_, prev_;    // the frame being collected, the frame in the buffer
   bool pending_ = false;     // frame_ not painted yet
   bool prevValid_ = false;   // the buffer holds exactly prev_

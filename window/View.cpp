@@ -80,7 +80,8 @@ uint32_t editingKey(KeySym k) {
 
 }  // namespace
 
-std::unique_ptr<View> View::create(Connection& connection, unsigned long parent, int width, int height) {
+std::unique_ptr<View> View::create(Connection& connection, unsigned long parent, int width, int height,
+                                   uint32_t background) {
     Display* d = connection.display();
     const int screen = DefaultScreen(d);
     const bool topLevel = parent == 0;
@@ -88,7 +89,10 @@ std::unique_ptr<View> View::create(Connection& connection, unsigned long parent,
     const uint32_t errorsBefore = connection.sync();
 
     XSetWindowAttributes a{};
-    a.background_pixel = BlackPixel(d, screen);
+    // Until the first frame the server fills the view with the letterbox colour where it can.
+    Visual* visual = DefaultVisual(d, screen);
+    const bool rgb = visual->red_mask == 0xff0000 && visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
+    a.background_pixel = rgb ? background : BlackPixel(d, screen);
     a.event_mask = kEventMask;
     a.bit_gravity = NorthWestGravity;
     std::unique_ptr<View> v(new View(connection));
