@@ -41,9 +41,10 @@ void engraveOne(MemoryState& s, const quillimore::dsp::InkEvent& e, std::span<co
     for (double v : s.trace)
         largest = std::max(largest, v);
     if (largest > 20.0) {
+        // The largest value times 20 / itself can round to one ulp above 20: held to 20.
         const double scale = 20.0 / largest;
         for (double& v : s.trace)
-            v *= scale;
+            v = std::min(v * scale, 20.0);
     }
 
     // Column: the interval rounded half away from zero (std::round), as an interval class.

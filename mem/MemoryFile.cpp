@@ -1,6 +1,8 @@
 // Memory files: reading, writing and naming.
 #include "mem/MemoryFile.h"
 
+#include "mem/MemoryState.h"
+
 #include "platform/FileReplace.h"
 #include "platform/Folders.h"
 #include "platform/RegularFile.h"
@@ -62,6 +64,61 @@ bool loadMemoryFile(const std::string& path, MemoryFileHeader& header, MemoryFil
     if (yours != nullptr)
         std::memcpy(yours, bytes + kFileYours0At, sizeof *yours);
     return true;
+}
+
+bool checkMemoryFileValues(MemoryFileBodyV1& body, MemoryCartV1& cart, MemoryYours* yours) noexcept
+{
+    MemoryState s = defaultState();
+    std::memcpy(s.trace, body.trace, sizeof s.trace);
+    s.forgetDays = body.forgetDays;
+    s.engravePct = body.engravePct;
+    s.cart = cart;
+    if (yours != nullptr)
+        s.yours = *yours;
+    sanitizeState(s);
+    // Compared as bytes: a NaN never equals itself, and a value the check left alone is
+    // bit-for-bit the same.
+    const bool same = std::memcmp(s.trace, body.trace, sizeof s.trace) == 0 &&
+                      std::memcmp(&s.forgetDays, &body.forgetDays, sizeof(double)) == 0 &&
+                      std::memcmp(&s.engravePct, &body.engravePct, sizeof(double)) == 0 &&
+                      std::memcmp(&s.cart, &cart, sizeof cart) == 0 &&
+                      (yours == nullptr || std::memcmp(&s.yours, yours, sizeof *yours) == 0);
+    if (same)
+        return false;
+    std::memcpy(body.trace, s.trace, sizeof body.trace);
+    body.forgetDays = s.forgetDays;
+    body.engravePct = s.engravePct;
+    cart = s.cart;
+    if (yours != nullptr)
+        *yours = s.yours;
+    return true;
+}
+
+CheckedLoad loadCheckedMemoryFile(const std::string& path, uint64_t now, MemoryFileHeader& header,
+                                  MemoryFileBodyV1& body, MemoryCartV1& cart, MemoryNameV3* name, MemoryYours* yours)
+{
+    MemoryFileHeader h{};
+    MemoryFileBodyV1 b{};
+    MemoryCartV1 c{};
+    MemoryNameV3 n{};
+    MemoryYours y{};
+    if (!loadMemoryFile(path, h, b, c, &n, &y)) {
+        if (!platform::pathExists(path))
+            return CheckedLoad::Missing;
+        setAsideUnreadable(path, now);
+        return CheckedLoad::Unreadable;
+    }
+    const bool repaired = checkMemoryFileValues(b, c, &y);
+    if (repaired)
+        setAsideUnreadable(path, now);
+    header = h;
+    body = b;
+    cart = c;
+    if (name != nullptr)
+        *name = n;
+    if (yours != nullptr)
+        *yours = y;
+    return repaired ? CheckedLoad::Repaired : CheckedLoad::Read;
 }
 
 bool saveMemoryFile(const std::string& dir, const std::string& fileName, const MemoryFileBodyV1& body,

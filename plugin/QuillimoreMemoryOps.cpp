@@ -32,6 +32,10 @@ bool isEmptyMemory(const mem::MemoryState& s) {
     return std::none_of(std::begin(s.trace), std::end(s.trace), [](double v) { return v > 1e-12; });
 }
 
+// The file system ends a path at its first NUL byte: a name holding one would save, load or
+// delete a file of another name (one the list never shows). Such a name is refused.
+bool hasNulByte(const std::string& name) { return name.find('\0') != std::string::npos; }
+
 }  // namespace
 
 std::vector<std::string> Quillimore::uiMemoryNames() {
@@ -46,6 +50,7 @@ void Quillimore::serviceMemoryOps(uint64_t now) {
         request = std::move(memoryRequest);
         memoryRequest = MemoryRequest{};
     }
+    if (hasNulByte(request.name)) request.kind = MemoryRequest::kNone;
     if (request.kind != MemoryRequest::kNone && machine.isOpen()) {
         const std::string dir = memoriesFolder();
         switch (request.kind) {

@@ -322,3 +322,19 @@ TEST_F(Flush, NeverWritesOverAMemoryBinItCannotRead)
     quillimore::memfmt::MemoryCartV1 cart{};
     EXPECT_TRUE(qm::loadMemoryFile(livePath(), header, body, cart, nullptr, nullptr));
 }
+
+TEST_F(Engrave, AScaledTraceNeverExceedsTwentyEvenByRounding)
+{
+    // Scaling the largest value v by 20 / v can round to one ulp above 20; many different
+    // overflows make sure some of them would.
+    setRate(100);
+    ASSERT_TRUE(h->withMachine(kNow, [](qm::MemoryState& s) { s.engravePct = 200; }));
+    const auto pcs = stringPitchClasses();
+    for (int i = 0; i < 400; ++i) {
+        const qd::InkEvent e{static_cast<double>(1 + i % 11), 0.05 + 0.0137 * (i % 97), 60 + i % 12, 0};
+        ASSERT_TRUE(h->engrave(&e, 1, pcs, kNow));
+        const qm::MemoryState s = state();
+        for (int m = 0; m < qd::kModeCount; ++m)
+            ASSERT_LE(s.trace[m], 20.0) << "event " << i << " mode " << m;
+    }
+}
