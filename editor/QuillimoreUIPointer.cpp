@@ -3,6 +3,9 @@
 // stepping, the tour and the language chip.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "editor/EditorFiles.h"
 #include "editor/QuillimoreUI.h"
@@ -56,6 +59,27 @@ float pressureAt(float fraction) {
 int32_t categoryOfRow(int32_t row, int32_t unknown) {
     const int c = presetCategoryIndex(kFactoryPresets[static_cast<size_t>(row)]);
     return c < 0 ? unknown : c;
+}
+
+// A press on the delete button of row `index` of `names`: the first press arms the row and
+// remembers its name; a second press on the armed row returns that name to delete, but only
+// while the list still holds it there (a list that changed between the clicks deletes nothing);
+// a row outside the list disarms.
+std::optional<std::string> twoClickDelete(const std::vector<std::string>& names, int32_t index, int32_t& armed,
+                                          std::string& armedName) {
+    if (index < 0 || static_cast<size_t>(index) >= names.size()) {
+        armed = -1;
+        return std::nullopt;
+    }
+    const std::string& name = names[static_cast<size_t>(index)];
+    if (index != armed) {
+        armed = index;
+        armedName = name;
+        return std::nullopt;
+    }
+    armed = -1;
+    if (name != armedName) return std::nullopt;
+    return armedName;
 }
 
 void postMemoryRequest(Quillimore& p, int32_t kind, int32_t index, const std::string& name) {
@@ -286,16 +310,8 @@ void QuillimoreUI::onPress(float x, float y, bool doubleClick) {
         case Ctrl::PresetDelete: {
             cancelOpenField();
             renameRow = -1;
-            const std::vector<std::string> names = p.uiUserPresetNames();
-            if (index < 0 || static_cast<size_t>(index) >= names.size()) {
-                presetDeleteArmed = -1;
-            } else if (index == presetDeleteArmed) {
-                if (names[static_cast<size_t>(index)] == presetDeleteName) p.deletePresetByName(presetDeleteName);
-                presetDeleteArmed = -1;
-            } else {
-                presetDeleteArmed = index;
-                presetDeleteName = names[static_cast<size_t>(index)];
-            }
+            if (const auto name = twoClickDelete(p.uiUserPresetNames(), index, presetDeleteArmed, presetDeleteName))
+                p.deletePresetByName(*name);
             break;
         }
         case Ctrl::TextField:
@@ -315,17 +331,8 @@ void QuillimoreUI::onPress(float x, float y, bool doubleClick) {
             break;
         case Ctrl::MemoryDelete: {
             cancelOpenField();
-            const std::vector<std::string> names = p.uiMemoryNames();
-            if (index < 0 || static_cast<size_t>(index) >= names.size()) {
-                memoryDeleteArmed = -1;
-            } else if (index == memoryDeleteArmed) {
-                if (names[static_cast<size_t>(index)] == memoryDeleteName)
-                    postMemoryRequest(p, MemoryRequest::kDeleteFile, 0, memoryDeleteName);
-                memoryDeleteArmed = -1;
-            } else {
-                memoryDeleteArmed = index;
-                memoryDeleteName = names[static_cast<size_t>(index)];
-            }
+            if (const auto name = twoClickDelete(p.uiMemoryNames(), index, memoryDeleteArmed, memoryDeleteName))
+                postMemoryRequest(p, MemoryRequest::kDeleteFile, 0, *name);
             break;
         }
         case Ctrl::MemorySaveAs:

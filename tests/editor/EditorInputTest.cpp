@@ -10,6 +10,7 @@
 
 #include "tests/editor/EditorFixture.h"
 #include "framework/EditorRequestQueue.h"
+#include "mem/MemoryState.h"
 #include "plugin/EditorNoteEvent.h"
 #include "plugin/FactoryPreset.h"
 #include "plugin/ParamId.h"
@@ -275,6 +276,29 @@ TEST_F(EditorInput, PresetMenuSavesRenamesAndDeletesForEveryInstance) {
     EXPECT_FALSE(ui.presetMenuOpen);
 }
 
+TEST_F(EditorInput, ASecondDeleteClickActsOnlyOnTheArmedName) {
+    TestPlug& p = makePlug();
+    TestPlug& other = makePlug();
+    QuillimoreUI& ui = open(p);
+    ASSERT_TRUE(p.savePreset("Alpha"));
+    ASSERT_TRUE(click(Ctrl::PresetBox));
+    ASSERT_TRUE(click(Ctrl::PresetDelete, 0));
+    EXPECT_EQ(ui.presetDeleteArmed, 0);
+    // Meanwhile another instance renames it: the row now holds another name.
+    other.OnIdle();
+    ASSERT_TRUE(other.renamePresetByName("Alpha", "Omega"));
+    p.OnIdle();
+    ASSERT_TRUE(click(Ctrl::PresetDelete, 0));
+    EXPECT_EQ(ui.presetDeleteArmed, -1);
+    EXPECT_EQ(p.uiUserPresetNames(), std::vector<std::string>{"Omega"});
+    // A row beyond the list disarms without deleting.
+    ui.presetDeleteArmed = 0;
+    ui.hitMap.items = {qlui::Hit{Ctrl::PresetDelete, 5, {0, 0, 10, 10}}};
+    ui.onPress(5, 5, false);
+    EXPECT_EQ(ui.presetDeleteArmed, -1);
+    EXPECT_EQ(p.uiUserPresetNames().size(), 1u);
+}
+
 TEST_F(EditorInput, MemoryMenuSavesLoadsAndDeletesMemoryFiles) {
     TestPlug& p = makePlug();
     QuillimoreUI& ui = open(p);
@@ -444,6 +468,49 @@ TEST_F(EditorInput, KeysWithoutAField) {
     EXPECT_NEAR(p.GetParam(kCutoff)->Value(), 2400, 0.01);
     EXPECT_FALSE(ui.onKey('y', window::kModCtrl));
     EXPECT_NEAR(p.GetParam(kCutoff)->Value(), 2400, 0.01);
+}
+
+TEST_F(EditorInput, SwitchesAndButtonsActOnThePlugIn) {
+    TestPlug& p = makePlug();
+    QuillimoreUI& ui = open(p);
+    mem::MemoryState m = mem::defaultState();
+    m.updatedAt = 1;
+    p.machine.region()->memory.store(m);
+    EXPECT_TRUE(build().firstRun);
+
+    // Speed: the request for the idle tick, and the first-run hint is done for good.
+    ASSERT_TRUE(click(Ctrl::Speed, 2));
+    EXPECT_EQ(p.pendingSpeed.load(), 100.0);
+    EXPECT_TRUE(readEditorFile("first-run-done.txt").has_value());
+    EXPECT_FALSE(build().firstRun);
+    ASSERT_TRUE(click(Ctrl::Speed, 1));
+    EXPECT_EQ(p.pendingSpeed.load(), 10.0);
+
+    // The pressure source and Program Change follow their segments, and undo takes them back.
+    ASSERT_TRUE(click(Ctrl::PressureSource, 1));
+    EXPECT_FALSE(p.pressureSource.load());
+    ASSERT_TRUE(click(Ctrl::Undo));
+    EXPECT_TRUE(p.pressureSource.load());
+    ASSERT_TRUE(click(Ctrl::Redo));
+    EXPECT_FALSE(p.pressureSource.load());
+    ASSERT_TRUE(click(Ctrl::ProgramChange, 0));
+    EXPECT_FALSE(p.followProgramChange.load());
+    ASSERT_TRUE(click(Ctrl::Undo));
+    EXPECT_TRUE(p.followProgramChange.load());
+
+    // Bypass toggles; freeze takes the live memory into the project.
+    ASSERT_TRUE(click(Ctrl::BypassMemory));
+    EXPECT_TRUE(p.hearBare.load());
+    EXPECT_EQ(build().memoryStatus, "MEMORY BYPASSED");
+    ASSERT_TRUE(click(Ctrl::BypassMemory));
+    EXPECT_FALSE(p.hearBare.load());
+    ASSERT_TRUE(click(Ctrl::FreezeMemory));
+    EXPECT_TRUE(build().hasSnapshot);
+
+    // A/B: the switch moves to B.
+    ASSERT_TRUE(click(Ctrl::AbSlot, 1));
+    EXPECT_EQ(build().abSide, 1);
+    (void)ui;
 }
 
 TEST_F(EditorInput, BodyMenuRowSetsTheBody) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -73,19 +74,30 @@ protected:
         EXPECT_NE(header, kLetterbox);
         EXPECT_TRUE(eventually([&] { return parent.pixel(6, 6) == header; })) << std::hex << parent.pixel(6, 6);
     }
-    // Opens the editor of `p` in `parent` and waits until the panel shows.
-    vst::IPlugView* attach(e2e::Player& p, XParent& parent, qhost::PlugFrame& frame) {
-        vst::IPlugView* view = p.inst->controller()->createView("editor");
-        if (view == nullptr) return nullptr;
-        view->setFrame(&frame);
-        EXPECT_EQ(view->attached(parent.handle(), "X11EmbedWindowID"), vst::kResultOk);
-        waitForFirstFrame(parent);
-        return view;
-    }
-    void detach(vst::IPlugView* view) {
-        view->removed();
-        view->setFrame(nullptr);
-        view->release();
+    // One instance of the VST3 module with its editor open in a host window of the default
+    // size, the panel drawn; the view is let go of when this ends.
+    struct Vst3Editor {
+        explicit Vst3Editor(qhost::HostApplication& app) : player(app, 1, 48000, 512), parent(960, 660) {}
+        ~Vst3Editor() {
+            if (view == nullptr) return;
+            view->removed();
+            view->setFrame(nullptr);
+            view->release();
+        }
+        e2e::Player player;
+        XParent parent;
+        qhost::PlugFrame frame{true};
+        vst::IPlugView* view = nullptr;
+    };
+    std::unique_ptr<Vst3Editor> openVst3Editor() {
+        auto e = std::make_unique<Vst3Editor>(app);
+        if (!e->player.ok() || !e->parent.ok()) return nullptr;
+        e->view = e->player.inst->controller()->createView("editor");
+        if (e->view == nullptr) return nullptr;
+        e->view->setFrame(&e->frame);
+        if (e->view->attached(e->parent.handle(), "X11EmbedWindowID") != vst::kResultOk) return nullptr;
+        waitForFirstFrame(e->parent);
+        return e;
     }
     void click(XParent& parent, int x, int y) {
         parent.moveTo(x, y);
@@ -102,13 +114,10 @@ protected:
 };
 
 TEST_F(EditorInHost, AKnobDragIsOneGestureTheHostSees) {
-    e2e::Player p(app, 1, 48000, 512);
-    ASSERT_TRUE(p.ok());
-    XParent parent(960, 660);
-    ASSERT_TRUE(parent.ok());
-    qhost::PlugFrame frame(true);
-    vst::IPlugView* view = attach(p, parent, frame);
-    ASSERT_NE(view, nullptr);
+    const auto editor = openVst3Editor();
+    ASSERT_TRUE(editor);
+    e2e::Player& p = editor->player;
+    XParent& parent = editor->parent;
 
     const auto knob = hitOf(qlui::PanelState{}, Ctrl::Param, kCarveId);
     ASSERT_TRUE(knob && knob->drag);
@@ -126,7 +135,7 @@ TEST_F(EditorInHost, AKnobDragIsOneGestureTheHostSees) {
     std::vector<qhost::ComponentHandler::Call> calls;
     EXPECT_TRUE(eventually([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        frame.runLoop().fireTimers();
+        editor->frame.runLoop().fireTimers();
         calls = p.inst->handler().calls();
         return !calls.empty() && calls.back().kind == 'e';
     }));
@@ -138,17 +147,13 @@ TEST_F(EditorInHost, AKnobDragIsOneGestureTheHostSees) {
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const auto& c) { return c.kind == 'b'; }), 1);
     EXPECT_NEAR(calls[calls.size() - 2].value, before + 0.2, 0.02);
     EXPECT_NEAR(p.inst->controller()->getParamNormalized(kCarveId), before + 0.2, 0.02);
-    detach(view);
 }
 
 TEST_F(EditorInHost, AClickOnAKeySoundsInTheNextBlocks) {
-    e2e::Player p(app, 1, 48000, 512);
-    ASSERT_TRUE(p.ok());
-    XParent parent(960, 660);
-    ASSERT_TRUE(parent.ok());
-    qhost::PlugFrame frame(true);
-    vst::IPlugView* view = attach(p, parent, frame);
-    ASSERT_NE(view, nullptr);
+    const auto editor = openVst3Editor();
+    ASSERT_TRUE(editor);
+    e2e::Player& p = editor->player;
+    XParent& parent = editor->parent;
     p.render(2048, 512);
     ASSERT_LT(p.energy(0), 1e-12) << "silence before the click";
 
@@ -161,17 +166,13 @@ TEST_F(EditorInHost, AClickOnAKeySoundsInTheNextBlocks) {
         return p.energy(0) > 1e-6;
     }));
     parent.button(false);
-    detach(view);
 }
 
 TEST_F(EditorInHost, APresetNameTypedInTheMenuIsSaved) {
-    e2e::Player p(app, 1, 48000, 512);
-    ASSERT_TRUE(p.ok());
-    XParent parent(960, 660);
-    ASSERT_TRUE(parent.ok());
-    qhost::PlugFrame frame(true);
-    vst::IPlugView* view = attach(p, parent, frame);
-    ASSERT_NE(view, nullptr);
+    const auto editor = openVst3Editor();
+    ASSERT_TRUE(editor);
+    e2e::Player& p = editor->player;
+    XParent& parent = editor->parent;
 
     const auto box = hitOf(qlui::PanelState{}, Ctrl::PresetBox, -1);
     ASSERT_TRUE(box);
@@ -194,7 +195,6 @@ TEST_F(EditorInHost, APresetNameTypedInTheMenuIsSaved) {
         return all.str().find(name) != std::string::npos;
     };
     EXPECT_TRUE(eventually([&] { return holds("dusk pad"); })) << presets;
-    detach(view);
 }
 
 quillimore::host::ClapModuleFile& clapModule() {
