@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace quillimore::mem {
@@ -143,7 +144,10 @@ void MachineMemory::flush(uint64_t now, bool force)
     if (!storeReadyForFlush(now))
         return;
     const MemoryFileBodyV1 body = bodyOf(s);
-    if (saveMemoryFile(storeDir_, kLiveFileName, body, s.cart, s.updatedAt, &s.name, &s.yours)) {
+    const bool saved = saveMemoryFile(storeDir_, kLiveFileName, body, s.cart, s.updatedAt, &s.name, &s.yours);
+    const int error = errno;
+    reportMemorySave(storeDir_ + "/" + kLiveFileName, saved, error);
+    if (saved) {
         dirty_ = false;
         lastFlush_ = now;
     }

@@ -6,8 +6,10 @@
 #include "platform/FileReplace.h"
 #include "platform/Folders.h"
 #include "platform/RegularFile.h"
+#include "platform/Report.h"
 #include "platform/UserFolder.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -105,12 +107,12 @@ CheckedLoad loadCheckedMemoryFile(const std::string& path, uint64_t now, MemoryF
     if (!loadMemoryFile(path, h, b, c, &n, &y)) {
         if (!platform::pathExists(path))
             return CheckedLoad::Missing;
-        setAsideUnreadable(path, now);
+        setAsideUnreadable(path, now, kUnreadableReason);
         return CheckedLoad::Unreadable;
     }
     const bool repaired = checkMemoryFileValues(b, c, &y);
     if (repaired)
-        setAsideUnreadable(path, now);
+        setAsideUnreadable(path, now, "held values the instrument cannot use and was read repaired");
     header = h;
     body = b;
     cart = c;
@@ -157,7 +159,7 @@ std::string memFileName(std::string_view name)
     return out + ".bin";
 }
 
-bool setAsideUnreadable(const std::string& path, uint64_t now)
+bool setAsideUnreadable(const std::string& path, uint64_t now, const char* why)
 {
     std::time_t t = static_cast<std::time_t>(now);
     std::tm local{};
@@ -165,7 +167,30 @@ bool setAsideUnreadable(const std::string& path, uint64_t now)
     if (localtime_r(&t, &local) != nullptr)
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     const std::string aside = path + ".unreadable-" + stamp;
-    return std::rename(path.c_str(), aside.c_str()) == 0 || !platform::pathExists(path);
+    if (std::rename(path.c_str(), aside.c_str()) == 0) {
+        platform::reportRecovered("aside:" + path);
+        platform::report(platform::Severity::Warning,
+                         "Quillimore: " + path + " " + why + "; it was kept as " + aside);
+        return true;
+    }
+    if (!platform::pathExists(path))
+        return true;
+    const int error = errno;
+    platform::reportOnce(platform::Severity::Error, "aside:" + path,
+                         "Quillimore: " + path + " " + why + ", and it cannot be moved aside (" +
+                             std::strerror(error) + "); the memory is not saved over it");
+    return false;
+}
+
+void reportMemorySave(const std::string& path, bool saved, int error)
+{
+    const std::string key = "save:" + path;
+    if (saved) {
+        platform::reportRecovered(key);
+        return;
+    }
+    platform::reportOnce(platform::Severity::Error, key,
+                         "Quillimore: the memory cannot be saved to " + path + ": " + std::strerror(error));
 }
 
 } // namespace quillimore::mem

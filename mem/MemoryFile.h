@@ -94,9 +94,16 @@ inline constexpr const char* kLiveFileName = "memory.bin";
 // store folder and its "memories" folder; a save in progress in any process is never touched.
 void removeStaleTemporaries(const std::string& storeDir);
 
-// Moves a file that exists but cannot be read as a memory file out of the way, to
-// "<path>.unreadable-<local date and time>", so that the next save does not destroy what the
-// user may still want to recover. True when the file is gone from path afterwards.
-bool setAsideUnreadable(const std::string& path, uint64_t now);
+inline constexpr const char* kUnreadableReason = "could not be read as a memory file";
+
+// Moves a file that exists but cannot be read as a memory file (or whose values needed
+// repairs) out of the way, to "<path>.unreadable-<local date and time>", so that the next save
+// does not destroy what the user may still want to recover, and says so (platform::report),
+// why completing "<path> ...". True when the file is gone from path afterwards.
+bool setAsideUnreadable(const std::string& path, uint64_t now, const char* why = kUnreadableReason);
+
+// Says once that the memory cannot be saved to path (error: the errno of the failure), however
+// often the save is retried, and nothing more until a save there succeeds (saved true).
+void reportMemorySave(const std::string& path, bool saved, int error);
 
 } // namespace quillimore::mem

@@ -325,6 +325,8 @@ bool View::translateKey(void* xevent, Event& out) {
         const uint32_t c = keysymToUnicode(shifted != NoSymbol ? shifted : plain);
         out.key = c != 0 ? c : keysymToUnicode(plain);
     }
+    // A modifier on its own (Shift, Ctrl) is no key press the editor acts on.
+    if (out.key == 0 && IsModifierKey(plain)) return false;
     // Text comes with the key unless Ctrl is held; control characters are the editing keys' job.
     if (!ctrl && n > 0 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7f) {
         pendingText_ = Event{};

@@ -136,11 +136,46 @@ TEST_F(EditorWindow, DestroyingTheInstanceClosesItsOpenEditor) {
     EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
 }
 
+// A host that destroys its window before closing the editor: the view goes with it, the loop
+// ends by itself, and closing afterwards still joins; the X errors this causes end nothing.
+TEST_F(EditorWindow, AWindowDestroyedUnderTheEditorEndsItsLoop) {
+    auto parent = std::make_unique<XParent>(960, 660);
+    ASSERT_TRUE(parent->ok());
+    TestPlug& plug = makePlug();
+    QuillimoreUI ui;
+    ASSERT_TRUE(ui.Open(parent->window, 960, 660, plug));
+    EXPECT_TRUE(ui.running.load());
+    XDestroyWindow(parent->display, parent->window);
+    parent->window = 0;
+    XSync(parent->display, False);
+    EXPECT_TRUE(eventually([&] { return !ui.running.load(); }));
+    ui.Close();
+    EXPECT_EQ(ui.plugin, nullptr);
+    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+}
+
+// Opening an editor that is already open changes nothing.
+TEST_F(EditorWindow, OpeningTwiceKeepsTheFirstOpening) {
+    XParent parent(960, 660);
+    ASSERT_TRUE(parent.ok());
+    TestPlug& plug = makePlug();
+    TestPlug& other = makePlug();
+    QuillimoreUI ui;
+    ASSERT_TRUE(ui.Open(parent.window, 960, 660, plug));
+    EXPECT_TRUE(ui.Open(parent.window, 960, 660, other));
+    EXPECT_EQ(ui.plugin, &plug);
+    EXPECT_EQ(parent.children().size(), 1u);
+    ui.Close();
+    ui.Close();  // a second Close is harmless
+}
+
 TEST_F(EditorWindow, AParentThatDoesNotExistOpensNothing) {
     TestPlug& plug = makePlug();
     QuillimoreUI ui;
     EXPECT_FALSE(ui.Open(0x7FFFFF01ul, 960, 660, plug));
+    EXPECT_FALSE(ui.running.load());
     ui.Close();
+    EXPECT_EQ(ui.plugin, nullptr);
     EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
 }
 
