@@ -2,6 +2,10 @@
 // and the once-only writes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,6 +71,40 @@ TEST_F(EditorFiles, OnlyTheTwoLevelsAboveTheFileAreMade) {
     fs::create_directories(folder / "Have");
     qlui::ensureConfigDir((folder / "Have/New/f").string());  // the maker's folder already exists
     EXPECT_TRUE(fs::is_directory(folder / "Have/New"));
+}
+
+TEST_F(EditorFiles, TheFilesAndTheirFoldersAreTheUsersAloneWhateverTheUmask) {
+    fs::remove_all(dataHome / "VemoAudio");
+    const mode_t old = ::umask(0);
+    qlui::saveTourDone();
+    qlui::saveHintLanguage(2);
+    ::umask(old);
+    const auto mode = [](const fs::path& p) {
+        struct stat st{};
+        return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0u;
+    };
+    EXPECT_EQ(mode(dataHome / "VemoAudio"), 0700u);
+    EXPECT_EQ(mode(product()), 0700u);
+    EXPECT_EQ(mode(product() / "tour-done.txt"), 0600u);
+    EXPECT_EQ(mode(product() / "hints-lang.txt"), 0600u);
+}
+
+TEST_F(EditorFiles, AFifoUnderAFilesNameReadsAsNothingAndNeverHangs) {
+    qlui::saveTourDone();  // makes the folders
+    ASSERT_EQ(::mkfifo(qlui::hintsLangFilePath().c_str(), 0600), 0);
+    // In a child under an alarm, so a hang fails the test instead of stopping the run.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(10);
+        ::_exit(qlui::readFileHead(qlui::hintsLangFilePath(), 7).empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    qlui::saveHintLanguage(1);  // a write replaces the FIFO, never waits on it
+    EXPECT_EQ(qlui::readFileHead(qlui::hintsLangFilePath(), 7), "FR\n");
 }
 
 TEST_F(EditorFiles, TheTourIsMarkedSeenOncePerEditor) {
