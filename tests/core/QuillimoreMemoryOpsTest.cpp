@@ -3,7 +3,6 @@
 #include "mem/Biography.h"
 #include "mem/MemoryFile.h"
 #include "mem/SharedAccess.h"
-#include "platform/ProcessIdentity.h"
 #include "tests/support/PluginFixture.h"
 
 #include <cstdlib>
@@ -334,50 +333,61 @@ TEST_F(MemoryRequests, ANameHoldingANulByteIsRefusedAndTheLongestFileNameSaves) 
 std::atomic<uint64_t> gSteadyMs{5000000};
 uint64_t steadyMs() { return gSteadyMs.load(); }
 
-TEST_F(MemoryRequests, WithTheRegionLockHeldElsewhereInstallsAndLoadsAreDroppedAfterTheirBackup) {
+TEST_F(MemoryRequests, WithTheRegionLockHeldElsewhereRequestsWaitWholeAndAreServedOnceItIsFree) {
     TestPlug& p = makePlug();
     p.OnIdle();
     post(p, MemoryRequest::kSaveLive, 0, "before");
     p.OnIdle();
     ASSERT_STREQ(memoryOf(p).name.name, "before");
     p.machine.setSteadyClockForTests(&steadyMs);
-    mem::MachineRegion& r = *p.machine.region();
-    mem::sharedStore(r.mutex, uint32_t{1});
-    mem::sharedStore(r.lockOwner, platform::processTag(getppid()));  // a live process holds it
 
-    struct Case { int32_t kind; const char* name; int newBackups; bool fileWritten; };
+    struct Case { int32_t kind; int32_t index; const char* name; const char* liveAfter; int newBackups; const char* file; };
     const Case cases[] = {
-        {MemoryRequest::kInstallShipped, "", 1, false},
-        {MemoryRequest::kLoadFile, "before", 1, false},
-        {MemoryRequest::kSaveLive, "held", 0, true},
+        {MemoryRequest::kInstallShipped, 2, "", quillimore::kBiographies[2].name, 1, nullptr},
+        {MemoryRequest::kLoadFile, 0, "before", "before", 1, nullptr},
+        {MemoryRequest::kSaveLive, 0, "held", "held", 0, "held.bin"},
     };
     for (const Case& c : cases) {
         const int backupsBefore = backups(folder / "memories");
-        post(p, c.kind, c.kind == MemoryRequest::kInstallShipped ? 2 : 0, c.name);
-        p.OnIdle();
-        EXPECT_EQ(p.memoryRequest.kind, MemoryRequest::kNone) << "taken, not kept for later: " << c.kind;
-        EXPECT_STREQ(memoryOf(p).name.name, "before") << c.kind;
-        EXPECT_EQ(backups(folder / "memories") - backupsBefore, c.newBackups) << c.kind;
-        if (c.fileWritten) {
-            EXPECT_TRUE(std::filesystem::exists(folder / "memories" / "held.bin"));
+        const std::string liveBefore = memoryOf(p).name.name;
+        {
+            ForeignLockHolder other(folder.string(), region);
+            ASSERT_TRUE(other.holds());
+            post(p, c.kind, c.index, c.name);
+            for (int tick = 0; tick < 3; ++tick) {
+                p.OnIdle();
+                gSteadyMs += 10000;  // past each pause: every tick tries the lock itself
+            }
+            EXPECT_EQ(p.memoryRequest.kind, c.kind) << "kept for later, not dropped: " << c.kind;
+            EXPECT_EQ(memoryOf(p).name.name, liveBefore) << c.kind;
+            EXPECT_EQ(backups(folder / "memories"), backupsBefore) << "no backup while it waits: " << c.kind;
+            if (c.file) {
+                EXPECT_FALSE(std::filesystem::exists(folder / "memories" / c.file)) << c.kind;
+            }
         }
-        gSteadyMs += 10000;  // past the back-off, so each request tries the lock itself
+        p.OnIdle();
+        EXPECT_EQ(p.memoryRequest.kind, MemoryRequest::kNone) << c.kind;
+        EXPECT_STREQ(memoryOf(p).name.name, c.liveAfter) << c.kind;
+        EXPECT_EQ(backups(folder / "memories") - backupsBefore, c.newBackups) << c.kind;
+        if (c.file) {
+            EXPECT_TRUE(std::filesystem::exists(folder / "memories" / c.file)) << c.kind;
+        }
+        gSteadyMs += 10000;
     }
 
-    // Clearing on its own: backed up, not cleared, and not repeated.
-    const int backupsBefore = backups(folder / "memories");
-    const mem::MemoryState kept = memoryOf(p);
-    p.eraseRequested.store(true);
-    p.OnIdle();
-    EXPECT_EQ(backups(folder / "memories") - backupsBefore, 1);
-    EXPECT_EQ(std::memcmp(memoryOf(p).trace, kept.trace, sizeof kept.trace), 0);
-    EXPECT_FALSE(p.eraseRequested.load()) << "a clearing that missed the lock is dropped";
-
-    mem::sharedStore(r.lockOwner, uint64_t{0});
-    mem::sharedStore(r.mutex, uint32_t{0});
+    // A newer request posted while an older one waits takes its place.
+    {
+        ForeignLockHolder other(folder.string(), region);
+        post(p, MemoryRequest::kInstallShipped, 2, "");
+        p.OnIdle();
+        post(p, MemoryRequest::kInstallShipped, 4, "");
+        gSteadyMs += 10000;
+        p.OnIdle();
+    }
     gSteadyMs += 10000;
     p.OnIdle();
-    EXPECT_STREQ(memoryOf(p).name.name, "before") << "nothing was replayed";
+    EXPECT_STREQ(memoryOf(p).name.name, quillimore::kBiographies[4].name);
+    EXPECT_EQ(p.memoryRequest.kind, MemoryRequest::kNone);
 }
 
 TEST_F(MemoryRequests, ARequestPostedWhileTheMemoryIsClosedWaitsInPlace) {
