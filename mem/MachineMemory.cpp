@@ -11,6 +11,7 @@
 #include "platform/Folders.h"
 #include "platform/OwnedFile.h"
 #include "platform/ProcessIdentity.h"
+#include "platform/Report.h"
 #include "platform/RuntimeFolder.h"
 
 #include <boost/interprocess/exceptions.hpp>
@@ -199,6 +200,15 @@ bool MachineMemory::open(uint64_t now)
         openBackoff_.succeeded();
     }
     status_.store(result, std::memory_order_release);
+    // What the user can act on (a squatted name, another version in use, a refusing system) is
+    // said once, not on every try; a passing wait is not worth a word.
+    const std::string key = "region:" + regionPath_;
+    if (result == OpenStatus::Open)
+        platform::reportRecovered(key);
+    else if (result == OpenStatus::Refused || result == OpenStatus::OtherBuild || result == OpenStatus::Failed)
+        platform::reportOnce(platform::Severity::Warning, key,
+                             std::string("Quillimore: ") + describe(result) + " (" + regionPath_ +
+                                 "); the instrument plays without it and tries again");
     return result == OpenStatus::Open;
 }
 
@@ -514,13 +524,14 @@ void MachineMemory::releaseSlot()
             sharedStore(r->slots[k].id, uint64_t{0});
         }
     }
-    if (k >= 0) {
-        uint64_t mine = instanceId_;
-        localSlotIds()[k].compare_exchange_strong(mine, 0);
-    }
+    closeHandle(OpenStatus::Closed);
+}
+
+void MachineMemory::closeHandle(OpenStatus status) noexcept
+{
+    giveUpSlot();
     isOpen_.store(false, std::memory_order_release);
-    slot_.store(-1, std::memory_order_release);
-    status_.store(OpenStatus::Closed, std::memory_order_release);
+    status_.store(status, std::memory_order_release);
     instanceId_ = 0;
 }
 
@@ -553,15 +564,7 @@ void MachineMemory::closeDamaged() noexcept
     // finds a never-written memory instead of faulting on a page past the object's end.
     if (MachineRegion* r = region())
         ::mmap(r, mappedSize_, PROT_READ | PROT_WRITE, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    const int32_t k = slot();
-    if (k >= 0) {
-        uint64_t mine = instanceId_;
-        localSlotIds()[k].compare_exchange_strong(mine, 0);
-    }
-    isOpen_.store(false, std::memory_order_release);
-    slot_.store(-1, std::memory_order_release);
-    status_.store(OpenStatus::Waiting, std::memory_order_release);
-    instanceId_ = 0;
+    closeHandle(OpenStatus::Waiting);
     dirty_ = false; // what the region held since the last write of memory.bin is gone with it
 }
 

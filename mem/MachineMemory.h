@@ -210,6 +210,7 @@ private:
     bool regionIntact() const noexcept;
     bool intactOrClose() noexcept;
     void closeDamaged() noexcept;
+    void closeHandle(OpenStatus status) noexcept;
     void recoverAfterTakeOver(MachineRegion& region) noexcept;
     void loadForWrite(MachineRegion& region, MemoryState& out) const noexcept;
     bool slotStillMine() noexcept;

@@ -155,13 +155,6 @@ TEST_F(IdleTick, ARegionLockHeldElsewhereDefersTheRemainingStepsWithTheirRequest
     for (double v : s.trace) EXPECT_EQ(v, 0.0) << "cleared after the interval was engraved";
 }
 
-int backupCount(const std::filesystem::path& dir) {
-    int n = 0;
-    if (!std::filesystem::exists(dir)) return 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().filename().string().rfind("Backup ", 0) == 0;
-    return n;
-}
-
 TEST_F(IdleTick, RequestsArrivingWhileTheHandlePausesAfterAFailedTryWaitAndAreServedOnce) {
     struct Case { const char* what; std::function<void(TestPlug&)> post; std::function<bool(const mem::MemoryState&)> done; };
     const Case cases[] = {
@@ -191,7 +184,7 @@ TEST_F(IdleTick, RequestsArrivingWhileTheHandlePausesAfterAFailedTryWaitAndAreSe
         }
         p.OnIdle();
         ASSERT_TRUE(std::filesystem::exists(folder / "memories" / "kept.bin")) << c.what;
-        const int backupsBefore = backupCount(folder / "memories");
+        const int backupsBefore = backupFiles(folder / "memories");
 
         // One try misses the lock (a speed change meets it held elsewhere) ...
         {
@@ -206,12 +199,12 @@ TEST_F(IdleTick, RequestsArrivingWhileTheHandlePausesAfterAFailedTryWaitAndAreSe
         c.post(p);
         for (int tick = 0; tick < 3; ++tick) p.OnIdle();
         EXPECT_FALSE(c.done(memoryOf(p))) << c.what;
-        EXPECT_EQ(backupCount(folder / "memories"), backupsBefore) << c.what;
+        EXPECT_EQ(backupFiles(folder / "memories"), backupsBefore) << c.what;
         gFakeSteadyMs += mem::MachineMemory::kLockBackoffMaxMs;
         p.OnIdle();
         EXPECT_TRUE(c.done(memoryOf(p))) << c.what << ": served once the pause was over";
         EXPECT_EQ(memoryOf(p).rate, 10.0) << c.what;
-        EXPECT_EQ(backupCount(folder / "memories"), backupsBefore + 1) << c.what;
+        EXPECT_EQ(backupFiles(folder / "memories"), backupsBefore + 1) << c.what;
         EXPECT_FALSE(p.eraseRequested.load()) << c.what;
         EXPECT_EQ(p.memoryRequest.kind, MemoryRequest::kNone) << c.what;
     }

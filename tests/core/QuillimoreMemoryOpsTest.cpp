@@ -21,13 +21,6 @@ void post(TestPlug& p, int32_t kind, int32_t index, const std::string& name) {
     p.memoryRequest = MemoryRequest{kind, index, name};
 }
 
-int backups(const std::filesystem::path& dir) {
-    int n = 0;
-    if (!std::filesystem::exists(dir)) return 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().filename().string().rfind("Backup ", 0) == 0;
-    return n;
-}
-
 TEST_F(MemoryRequests, InstallingUntouchedBacksUpAndEmptiesKeepingTheSettings) {
     TestPlug& p = makePlug();
     p.setParam(27, 30.0);  // Forget, through the host
@@ -38,7 +31,7 @@ TEST_F(MemoryRequests, InstallingUntouchedBacksUpAndEmptiesKeepingTheSettings) {
     EXPECT_STREQ(s.name.name, "Untouched");
     for (double v : s.trace) EXPECT_EQ(v, 0.0);
     EXPECT_EQ(s.forgetDays, 30.0);
-    EXPECT_EQ(backups(folder / "memories"), 1) << "the seeded memory was kept as a backup";
+    EXPECT_EQ(backupFiles(folder / "memories"), 1) << "the seeded memory was kept as a backup";
     EXPECT_EQ(p.uiMemoryNames().size(), 1u);
 }
 
@@ -78,7 +71,7 @@ TEST_F(MemoryRequests, EmptyNamesAndBadIndexesChangeNothingButTheList) {
     post(p, MemoryRequest::kLoadFile, 0, "no such memory");
     p.OnIdle();
     EXPECT_EQ(p.machine.revision(), revision);
-    EXPECT_EQ(backups(folder / "memories"), 0);
+    EXPECT_EQ(backupFiles(folder / "memories"), 0);
 }
 
 TEST_F(MemoryRequests, TheListSortsByBytesAndSkipsABareExtension) {
@@ -94,7 +87,7 @@ TEST_F(MemoryRequests, TheListSortsByBytesAndSkipsABareExtension) {
 TEST_F(MemoryRequests, BackupsOfOneMinuteAreNumbered) {
     TestPlug& p = makePlug();
     for (int i = 0; i < 3; ++i) p.backupLiveMemory(1772355900);  // the same minute each time
-    EXPECT_EQ(backups(folder / "memories"), 3);
+    EXPECT_EQ(backupFiles(folder / "memories"), 3);
     bool numbered = false;
     for (const auto& e : std::filesystem::directory_iterator(folder / "memories")) {
         numbered |= e.path().filename().string().find(" (3).bin") != std::string::npos;
@@ -198,7 +191,7 @@ TEST_F(MemoryRequests, OnlyAMemoryWithANameInkOrPlayedSecondsIsBackedUp) {
             s.yours.yours[0] = c.yours0;
         });
         p.backupLiveMemory(static_cast<uint64_t>(std::time(nullptr)));
-        EXPECT_EQ(backups(folder / "memories"), c.backedUp ? 1 : 0) << c.what;
+        EXPECT_EQ(backupFiles(folder / "memories"), c.backedUp ? 1 : 0) << c.what;
     }
 }
 
@@ -266,7 +259,7 @@ TEST_F(MemoryRequests, UnknownKindsAndIndexesOutsideTheShippedRowsOnlyRebuildThe
         EXPECT_EQ(std::count(names.begin(), names.end(), "appeared " + std::to_string(c.kind)), 1)
             << "served requests rebuild the list";
     }
-    EXPECT_EQ(backups(folder / "memories"), 0);
+    EXPECT_EQ(backupFiles(folder / "memories"), 0);
 }
 
 TEST_F(MemoryRequests, NoNameLeavesTheMemoriesFolder) {
@@ -348,7 +341,7 @@ TEST_F(MemoryRequests, WithTheRegionLockHeldElsewhereRequestsWaitWholeAndAreServ
         {MemoryRequest::kSaveLive, 0, "held", "held", 0, "held.bin"},
     };
     for (const Case& c : cases) {
-        const int backupsBefore = backups(folder / "memories");
+        const int backupsBefore = backupFiles(folder / "memories");
         const std::string liveBefore = memoryOf(p).name.name;
         {
             ForeignLockHolder other(folder.string(), region);
@@ -360,7 +353,7 @@ TEST_F(MemoryRequests, WithTheRegionLockHeldElsewhereRequestsWaitWholeAndAreServ
             }
             EXPECT_EQ(p.memoryRequest.kind, c.kind) << "kept for later, not dropped: " << c.kind;
             EXPECT_EQ(memoryOf(p).name.name, liveBefore) << c.kind;
-            EXPECT_EQ(backups(folder / "memories"), backupsBefore) << "no backup while it waits: " << c.kind;
+            EXPECT_EQ(backupFiles(folder / "memories"), backupsBefore) << "no backup while it waits: " << c.kind;
             if (c.file) {
                 EXPECT_FALSE(std::filesystem::exists(folder / "memories" / c.file)) << c.kind;
             }
@@ -368,7 +361,7 @@ TEST_F(MemoryRequests, WithTheRegionLockHeldElsewhereRequestsWaitWholeAndAreServ
         p.OnIdle();
         EXPECT_EQ(p.memoryRequest.kind, MemoryRequest::kNone) << c.kind;
         EXPECT_STREQ(memoryOf(p).name.name, c.liveAfter) << c.kind;
-        EXPECT_EQ(backups(folder / "memories") - backupsBefore, c.newBackups) << c.kind;
+        EXPECT_EQ(backupFiles(folder / "memories") - backupsBefore, c.newBackups) << c.kind;
         if (c.file) {
             EXPECT_TRUE(std::filesystem::exists(folder / "memories" / c.file)) << c.kind;
         }

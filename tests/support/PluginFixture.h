@@ -55,6 +55,14 @@ inline mem::MemoryState memoryOf(const TestPlug& p) {
     return s;
 }
 
+// How many backups ("Backup ..." files) a memories folder holds.
+inline int backupFiles(const std::filesystem::path& dir) {
+    int n = 0;
+    if (!std::filesystem::exists(dir)) return 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().filename().string().rfind("Backup ", 0) == 0;
+    return n;
+}
+
 // Six output channels of one block.
 struct Outputs {
     explicit Outputs(int frames) : data(6, std::vector<double>(static_cast<size_t>(frames), 0.0)) {
