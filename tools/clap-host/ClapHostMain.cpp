@@ -181,12 +181,10 @@ int main(int argc, char** argv) {
   if (words[0] == "editor") {
     const std::string* file = kTool.commandFile(*line, "a module", status);
     if (file == nullptr) return status;
-    const std::string* png = line->value("--png");
-    if (png == nullptr || png->empty()) return kTool.usageError("editor needs --png FILE");
-    int w = 960, h = 660;
-    if (const std::string* size = line->value("--size"); size && !quillimore::tools::parseSize(*size, w, h))
-      return kTool.usageError("--size wants WxH, for example 1200x825");
-    return editorPicture(*file, *png, w, h);
+    std::string error;
+    const auto picture = quillimore::tools::pictureRequest(*line, error);
+    if (!picture) return kTool.usageError(error);
+    return editorPicture(*file, picture->png, picture->width, picture->height);
   }
   return kTool.usageError("unknown command " + words[0]);
 }
