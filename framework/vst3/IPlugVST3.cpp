@@ -185,7 +185,15 @@ vst::tresult IPlugVST3::activateBus(vst::int32 type, vst::int32 dir, vst::int32 
   return vst::kInvalidArgument;
 }
 
-vst::tresult IPlugVST3::setActive(vst::TBool) { return vst::kResultOk; }
+// Buses change only while inactive, so activation is where the plug-in learns which it feeds.
+vst::tresult IPlugVST3::setActive(vst::TBool state) {
+  if (state) OnReset();
+  return vst::kResultOk;
+}
+
+bool IPlugVST3::IsOutputBusActive(int bus) const {
+  return bus >= 0 && bus < outputBusCount() && outputBuses_[static_cast<size_t>(bus)].active.load(std::memory_order_relaxed);
+}
 
 vst::tresult IPlugVST3::getState(vst::IBStream* state) {
   if (!state) return vst::kInvalidArgument;
