@@ -133,6 +133,9 @@ class PluginBase : public IdleClient {
   // size what that bus needs before processing. Formats without bus activation (CLAP) have
   // every declared bus on.
   virtual bool IsOutputBusActive(int bus) const { return bus >= 0 && bus < MaxNBuses(kOutput); }
+  // [main-thread & !active] The host switched an output bus on or off (IsOutputBusActive tells
+  // which): the place to size or free what a bus needs, off the audio thread.
+  virtual void OnOutputBusesChanged() {}
   const std::vector<IOConfig>& IOConfigs() const { return ioConfigs_; }
   bool IsInstrument() const { return config_.plugType == kInstrument; }
   bool DoesMIDIIn() const { return config_.plugDoesMidiIn; }

@@ -41,11 +41,25 @@ double Quillimore::audioNow() const noexcept {
 
 void Quillimore::OnReset() { prepare(); }
 
-void Quillimore::prepare() {
-    sampleRate = GetSampleRate();
-    // The bare bank's lines and scratch exist only while the host has the Bare or Wear bus on.
+void Quillimore::OnOutputBusesChanged() { sizeBareBank(); }
+
+void Quillimore::sizeBareBank() {
     const bool bareBuses = IsOutputBusActive(1) || IsOutputBusActive(2);
     engine.setBareLines(bareBuses);
+    // resize() to the size already held neither frees nor allocates.
+    const size_t scratch = static_cast<size_t>(std::max(8192, GetBlockSize()));
+    for (std::vector<double>* v : {&bareBufL, &bareBufR, &bare2BufL, &bare2BufR}) {
+        if (bareBuses) {
+            v->resize(scratch);
+        } else {
+            std::vector<double>().swap(*v);
+        }
+    }
+}
+
+void Quillimore::prepare() {
+    sampleRate = GetSampleRate();
+    sizeBareBank();
     engine.prepare(sampleRate);
     sustainDown = false;
     std::fill(std::begin(sustainedNotes), std::end(sustainedNotes), false);
@@ -54,13 +68,6 @@ void Quillimore::prepare() {
     // restarts processing at the same block size costs the audio thread no allocation.
     const size_t scratch = static_cast<size_t>(std::max(8192, GetBlockSize()));
     spareRight.resize(scratch);
-    for (std::vector<double>* v : {&bareBufL, &bareBufR, &bare2BufL, &bare2BufR}) {
-        if (bareBuses) {
-            v->resize(scratch);
-        } else {
-            std::vector<double>().swap(*v);
-        }
-    }
     lastTraceStamp = ~uint64_t{0};
     prepared.store(true, std::memory_order_release);
 }

@@ -60,15 +60,22 @@ TEST_F(OutputBuses, BareLinesAndScratchExistOnlyWhileTheBareOrWearBusIsSwitchedO
     EXPECT_GT(energy(out.data[0], 512), 0.0);
     for (int c = 2; c < 6; ++c) EXPECT_EQ(energy(out.data[static_cast<size_t>(c)], 512), 0.0) << c;
 
-    // Switched on at the next activation, the bare bank has its lines and sounds.
+    // The host switches the buses on (between activations), the bare bank gets its lines
+    // there and then, and sounds.
     p.activeBuses = 3;
-    p.OnReset();
+    p.OnOutputBusesChanged();
     EXPECT_FALSE(p.engine.bareDelay.bufL.empty());
     EXPECT_FALSE(p.engine.bareOwnVerb.combL0.empty());
     p.ProcessBlock(nullptr, out.ptr, 16); // the bare twins start with notes after this block
     p.midi(0x90, 60, 100);
     p.ProcessBlock(nullptr, out.ptr, 512);
     EXPECT_GT(energy(out.data[2], 512), 0.0);
+
+    // Switched off again, the lines and scratch are handed back.
+    p.activeBuses = 1;
+    p.OnOutputBusesChanged();
+    EXPECT_TRUE(p.engine.bareDelay.bufL.empty());
+    EXPECT_TRUE(p.bare2BufR.empty());
 }
 
 TEST_F(OutputBuses, WearIsMainMinusTheBareBankAtMainGain) {
