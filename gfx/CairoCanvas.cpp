@@ -420,24 +420,37 @@ bool CairoCanvas::splitLayer() {
   if (std::none_of(ops.begin(), ops.end(), [](const DrawOp& op) { return op.still; })) return false;
   const int tw = (width_ >> kTileShift) + 1, th = (height_ >> kTileShift) + 1;
   tiles_.assign(static_cast<size_t>(tw) * static_cast<size_t>(th), 0);
-  liveBoxes_.clear();
+  liveCount_ = 0;  // the entries stay, so their footprints keep their storage from frame to frame
   for (size_t i = 0; i < ops.size(); ++i) {
     const PixelBox& b = ops[i].core;
     const int tx0 = b.x0 >> kTileShift, ty0 = b.y0 >> kTileShift;
     const int tx1 = b.empty() ? tx0 - 1 : (b.x1 - 1) >> kTileShift, ty1 = (b.y1 - 1) >> kTileShift;
-    // The tiles rule out most drawings at a glance; where a live one shares a tile, the boxes decide.
-    bool near = false;
-    for (int ty = ty0; ty <= ty1 && !near; ++ty)
-      for (int tx = tx0; tx <= tx1 && !near; ++tx) near = tiles_[static_cast<size_t>(ty * tw + tx)] != 0;
-    const bool blocked = near && std::any_of(liveBoxes_.begin(), liveBoxes_.end(),
-                                             [&](const PixelBox& l) { return l.intersects(b); });
+    bool blocked = false;
+    if (ops[i].still) {
+      // The tiles rule out most drawings at a glance; where a live one shares a tile, the boxes
+      // decide, and where the boxes meet, the footprints.
+      bool near = false;
+      for (int ty = ty0; ty <= ty1 && !near; ++ty)
+        for (int tx = tx0; tx <= tx1 && !near; ++tx) near = tiles_[static_cast<size_t>(ty * tw + tx)] != 0;
+      bool built = false, known = false;
+      for (size_t k = 0; near && !blocked && k < liveCount_; ++k) {
+        LiveOp& l = liveOps_[k];
+        if (!ops[l.index].core.intersects(b)) continue;
+        if (!built) known = still_.build(frame_, ops[i]), built = true;
+        if (!l.built) l.known = l.foot.build(frame_, ops[l.index]), l.built = true;
+        blocked = !known || !l.known || still_.overlaps(l.foot);
+      }
+    }
     if (ops[i].still && !blocked) {
       layered_[i] = 1;
       layerIndex_.push_back(static_cast<uint32_t>(i));
       continue;
     }
     if (b.empty()) continue;
-    liveBoxes_.push_back(b);
+    if (liveOps_.size() == liveCount_) liveOps_.emplace_back();
+    LiveOp& l = liveOps_[liveCount_++];
+    l.index = static_cast<uint32_t>(i);
+    l.built = false;
     for (int ty = ty0; ty <= ty1; ++ty)
       for (int tx = tx0; tx <= tx1; ++tx) tiles_[static_cast<size_t>(ty * tw + tx)] = 1;
   }

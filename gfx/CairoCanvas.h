@@ -8,6 +8,7 @@
 
 #include "gfx/Canvas.h"
 #include "gfx/DrawList.h"
+#include "gfx/Footprint.h"
 #include "gfx/GlyphCache.h"
 
 typedef struct _cairo cairo_t;
@@ -97,7 +98,15 @@ class CairoCanvas final : public Canvas {
   std::vector<uint8_t> layered_;     // per op of frame_: held by the layer
   std::vector<uint32_t> layerIndex_; // the ops of frame_ the layer holds, in order
   std::vector<uint8_t> tiles_;       // scratch: tiles a live drawing may touch
-  std::vector<PixelBox> liveBoxes_;  // scratch: the boxes of the live drawing so far
+  // Scratch of splitLayer: the live drawing so far, with footprints made when first needed.
+  struct LiveOp {
+    uint32_t index = 0;
+    bool built = false, known = false;
+    Footprint foot;
+  };
+  std::vector<LiveOp> liveOps_;
+  size_t liveCount_ = 0;
+  Footprint still_;
   struct GradientImage {
     Paint paint;
     int x = 0, y = 0;  // device position of the image's top left pixel

@@ -169,6 +169,22 @@ TEST_F(EditorWindow, OpeningTwiceKeepsTheFirstOpening) {
     ui.Close();  // a second Close is harmless
 }
 
+// The host opens the editor again without closing it: the old editor goes, one new one comes.
+TEST_F(EditorWindow, TheInstanceReplacesAnOpenEditorWhenOpenedAgain) {
+    XParent parent(960, 660);
+    ASSERT_TRUE(parent.ok());
+    installEditorHooks();
+    TestPlug& plug = makePlug();
+    ASSERT_EQ(plug.OpenWindow(parent.handle()), parent.handle());
+    ASSERT_EQ(plug.OpenWindow(parent.handle()), parent.handle());
+    EXPECT_NE(plug.editor, nullptr);
+    EXPECT_EQ(parent.children().size(), 1u);
+    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads + 1);
+    plug.CloseWindow();
+    EXPECT_TRUE(parent.children().empty());
+    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+}
+
 TEST_F(EditorWindow, AParentThatDoesNotExistOpensNothing) {
     TestPlug& plug = makePlug();
     QuillimoreUI ui;
