@@ -97,16 +97,29 @@ class CairoCanvas final : public Canvas {
   bool layerValid_ = false;          // the layer holds exactly layerPrev_
   std::vector<uint8_t> layered_;     // per op of frame_: held by the layer
   std::vector<uint32_t> layerIndex_; // the ops of frame_ the layer holds, in order
-  std::vector<uint8_t> tiles_;       // scratch: tiles a live drawing may touch
   // Scratch of splitLayer: the live drawing so far, with footprints made when first needed.
   struct LiveOp {
     uint32_t index = 0;
-    bool built = false, known = false;
-    Footprint foot;
+    size_t seen = 0;  // 1 + the last still op that looked at it
   };
   std::vector<LiveOp> liveOps_;
   size_t liveCount_ = 0;
-  Footprint still_;
+  struct TileNode {
+    int live, next;
+  };
+  std::vector<int> tileHead_;
+  std::vector<TileNode> tileNodes_;
+  std::vector<int> hits_;
+  // Footprints of this frame's ops (index into frame_) and of the last frame's (into prev_).
+  struct CachedFootprint {
+    uint64_t hash = 0;
+    uint32_t index = 0;
+    bool known = false;
+    Footprint foot;
+  };
+  std::vector<CachedFootprint> footNow_, footPrev_;
+  // The entry of footNow_ for op i of frame_, made or taken over from the last frame.
+  size_t footprintOf(size_t i);
   struct GradientImage {
     Paint paint;
     int x = 0, y = 0;  // device position of the image's top left pixel
