@@ -25,7 +25,10 @@ class CairoCanvas final : public Canvas {
   // buffer follows that size (rounded up); its content is kept unless the size changes.
   // Drawing is collected during the frame and reaches the buffer in endFrame. When a frame and the
   // one before it both start by painting every pixel opaquely (a clear, or a rectangle over the
-  // whole buffer), only the places where their drawing differs are painted again.
+  // whole buffer), only the places where their drawing differs are painted again. Drawing marked
+  // still (Canvas::stillDrawing) goes to a layer of the buffer's size, painted again only where
+  // it changes and copied under the live drawing, when the still drawing starts opaque over the
+  // whole buffer; the pixels are those of the frame drawn in order.
   void beginFrame(float width, float height, float pixelRatio = 1) override;
   void endFrame() override;
   // Forgets the frame in the buffer, so the next one is painted in full.
