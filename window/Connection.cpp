@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include <X11/Xlib.h>
-#include <X11/Xlibint.h>  // XESetError: the per-connection error hook
+#include <X11/Xlibint.h>  // XESetWireToError: the per-connection error hook
 #include <X11/Xproto.h>
 #include <X11/extensions/XShm.h>
 #include <poll.h>
@@ -19,13 +19,14 @@ namespace {
 // A connection is used by one thread only, so the thread's count is the connection's.
 thread_local uint32_t tErrors = 0;
 
-// Every X error on our connection ends here instead of Xlib's default handler, which would end
-// the host's process: a parent window that the host destroyed before closing the editor answers
-// our requests with BadWindow, and a server that cannot reach our shared memory with BadAccess.
-int swallowError(Display*, xError*, XExtCodes*, int* returnCode) {
+// Every X error on our connection ends here instead of the process-wide handler (Xlib's default
+// one ends the host's process): a parent window that the host destroyed before closing the
+// editor answers our requests with BadWindow, a server that cannot reach our shared memory with
+// BadAccess. Every error, of an awaited request or not, passes the connection's conversion of
+// its code before any handler; ours counts it and drops it.
+Bool swallowAny(Display*, XErrorEvent*, xError*) {
     ++tErrors;
-    *returnCode = 0;
-    return 1;  // handled
+    return False;  // dropped: no handler sees it
 }
 
 // A lost connection (the server went away) must not end the host's process either; the display
@@ -59,17 +60,14 @@ std::unique_ptr<Connection> Connection::open(const char* name) {
     }
     Display* d = XOpenDisplay(name);
     if (d == nullptr) return nullptr;
-    XExtCodes* codes = XAddExtension(d);
-    if (codes == nullptr) {
-        XCloseDisplay(d);
-        return nullptr;
-    }
-    XESetError(d, codes->extension, &swallowError);
+    // The shared-memory extension sets up its own error codes first, so ours cover them too.
+    const bool shm = XShmQueryExtension(d) == True;
+    for (int code = 1; code < 256; ++code) XESetWireToError(d, code, &swallowAny);
     XSetIOErrorExitHandler(d, &connectionLost, nullptr);
     std::unique_ptr<Connection> c(new Connection());
     c->display_ = d;
     c->scaleFactor_ = scaleFactorFromResources(XResourceManagerString(d));
-    c->shm_ = XShmQueryExtension(d) == True;
+    c->shm_ = shm;
     return c;
 }
 

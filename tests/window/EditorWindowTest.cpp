@@ -73,6 +73,20 @@ TEST_F(EditorWindow, TheWindowShowsThePanelLetterboxedAndFollowsItsParent) {
     EXPECT_TRUE(parent.children().empty());
 }
 
+// A host window of another depth than the screen's (32 bits with alpha) still shows the panel.
+TEST_F(EditorWindow, AParentWithAnotherVisualStillShowsThePanel) {
+    XParent parent(1920, 660, 32);
+    ASSERT_TRUE(parent.ok());
+    TestPlug& plug = makePlug();
+    QuillimoreUI ui;
+    ASSERT_TRUE(ui.Open(parent.window, 960, 660, plug));
+    EXPECT_TRUE(eventually([&] {
+        const uint32_t inside = parent.pixel(960, 330);
+        return parent.pixel(10, 330) == kLetterbox && inside != kLetterbox && inside != 0x123456;
+    }));
+    ui.Close();
+}
+
 TEST_F(EditorWindow, TheGripUnderThePointerChangesTheStoredSize) {
     XParent parent(960, 660);
     ASSERT_TRUE(parent.ok());
