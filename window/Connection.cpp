@@ -29,9 +29,12 @@ Bool swallowAny(Display*, XErrorEvent*, xError*) {
     return False;  // dropped: no handler sees it
 }
 
-// A lost connection (the server went away) must not end the host's process either; the display
-// is then unusable and every later call returns without effect.
-void connectionLost(Display*, void*) {}
+// A lost connection (the server went away): Xlib's process-wide handler runs first, and its
+// default ends the process, as it does for the host's own connections; where a host installed
+// one that returns, the display is unusable from then on and the editor stops instead of
+// spinning on a dead connection.
+thread_local bool tLost = false;
+void connectionLost(Display*, void*) { tLost = true; }
 
 }  // namespace
 
@@ -60,6 +63,7 @@ std::unique_ptr<Connection> Connection::open(const char* name) {
     }
     Display* d = XOpenDisplay(name);
     if (d == nullptr) return nullptr;
+    tLost = false;
     // The shared-memory extension sets up its own error codes first, so ours cover them too.
     const bool shm = XShmQueryExtension(d) == True;
     for (int code = 1; code < 256; ++code) XESetWireToError(d, code, &swallowAny);
@@ -78,6 +82,7 @@ Connection::~Connection() {
 int Connection::fd() const { return ConnectionNumber(display_); }
 
 bool Connection::wait(double seconds) const {
+    if (tLost) return false;
     if (XPending(display_) > 0) return true;
     pollfd p{fd(), POLLIN, 0};
     const int ms = seconds <= 0 ? 0 : static_cast<int>(std::ceil(seconds * 1000.0));
@@ -90,5 +95,7 @@ uint32_t Connection::sync() {
 }
 
 uint32_t Connection::errorCount() const { return tErrors; }
+
+bool Connection::lost() const { return tLost; }
 
 }  // namespace quillimore::window
