@@ -152,6 +152,31 @@ private:
     // e^((release - age) / release time) and, for the Breath, Mallet and Bow, the sample's
     // normal draw given, so that a piece computes them all at once.
     double exciterSampleWith(double bowSwell, double releaseFall, double normal) noexcept;
+    // [audio-thread] The exciter's n samples of a piece at the given ages (age is left at the
+    // last); swell, fall and normals as for exciterSampleWith, nullptr where not needed.
+    void excitePiece(int n, const double* ages, const double* swell, const double* fall, const double* normals,
+                     double* x) noexcept;
+    // The attack-decay-sustain-release level at `at` (s), clamped to 0..1.
+    double envelopeAt(double at, double releaseFall) const noexcept;
+    // One step of the Breath, Mallet and Bow filters for a normal draw; returns the new state.
+    double breathStep(double nv) noexcept
+    {
+        noiseEnv *= noiseDecay;
+        noiseState = 0.92 * noiseState + 0.08 * nv * noiseEnv;
+        return noiseState;
+    }
+    double malletStep(double nv) noexcept
+    {
+        noiseEnv *= noiseDecay;
+        noiseState = 0.7 * noiseState + 0.3 * nv * noiseEnv;
+        return noiseState;
+    }
+    double bowStep(double nv, double swell) noexcept
+    {
+        noiseEnv *= noiseDecay;
+        noiseState = 0.95 * noiseState + 0.05 * nv * noiseEnv * (1.0 - swell);
+        return noiseState;
+    }
     // The Breath, Mallet and Bow draw exactly one normal value per sample.
     bool drawsOneNormal() const noexcept { return params.oscillator == 0 && params.noiseKind >= 0 && params.noiseKind <= 2; }
 

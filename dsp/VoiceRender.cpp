@@ -110,40 +110,43 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
     alignas(64) double drive[kVoiceBlock]; // coupled drive's release damping, per sample
     alignas(64) double ages[kVoiceBlock];
 
-    // Exciter pass. The exciter reads the age, so it advances here and is wound back after.
-    // Its exponentials of the age (the bow's swell, the released envelope's fall) come first,
-    // a vector at a time; the age runs through the same additions as in the last pass.
-    const bool bow = params.oscillator == 0 && params.noiseKind == 2;
-    const bool falling = !held;
-    alignas(64) double swell[kVoiceBlock];
-    alignas(64) double fall[kVoiceBlock];
-    if (bow || falling) {
+    // Every sample's age, through the same additions the age itself runs through.
+    {
         double a = age;
         for (int i = 0; i < n; ++i) {
             ages[i] = a;
             a += invRate;
         }
-        if (bow) {
-            for (int i = 0; i < n; ++i) swell[i] = -12.0 * ages[i];
-            kernels.exp(swell, swell, n);
-        }
-        if (falling) {
-            const double fallTime = std::max(params.releaseMs / 1000.0, 1e-6);
-            for (int i = 0; i < n; ++i) fall[i] = ages[i] > releaseStart ? (releaseStart - ages[i]) / fallTime : 0.0;
-            kernels.exp(fall, fall, n);
-        }
+    }
+    const double endAge = n > 0 ? ages[n - 1] + invRate : age;
+
+    // Exciter pass, with its exponentials of the age (the bow's swell, the released envelope's
+    // fall) computed first, a vector at a time.
+    const bool bow = params.oscillator == 0 && params.noiseKind == 2;
+    const bool falling = !held;
+    alignas(64) double swell[kVoiceBlock];
+    alignas(64) double fall[kVoiceBlock];
+    if (bow) {
+        for (int i = 0; i < n; ++i) swell[i] = -12.0 * ages[i];
+        kernels.exp(swell, swell, n);
+    }
+    if (falling) {
+        const double fallTime = std::max(params.releaseMs / 1000.0, 1e-6);
+        for (int i = 0; i < n; ++i) fall[i] = ages[i] > releaseStart ? (releaseStart - ages[i]) / fallTime : 0.0;
+        kernels.exp(fall, fall, n);
     }
     alignas(64) double normals[kVoiceBlock];
     const bool drawn = drawsOneNormal();
     if (drawn) drawNormals(rng, normals, n);
-    const double startAge = age;
-    for (int i = 0; i < n; ++i) {
-        x[i] = exciterSampleWith(bow ? swell[i] : 0.0, falling ? fall[i] : 0.0, drawn ? normals[i] : 0.0);
-        drive[i] = held ? 1.0 : couplingDamp;
-        if (!held) couplingDamp = couplingDamp < 0.02 ? 0.0 : couplingDamp * couplingDampCoef;
-        age += invRate;
+    excitePiece(n, ages, bow ? swell : nullptr, falling ? fall : nullptr, drawn ? normals : nullptr, x);
+    if (held) {
+        std::fill_n(drive, n, 1.0);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            drive[i] = couplingDamp;
+            couplingDamp = couplingDamp < 0.02 ? 0.0 : couplingDamp * couplingDampCoef;
+        }
     }
-    age = startAge;
 
     // Main bank pass.
     if (!couplingOn) {
@@ -190,15 +193,20 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
     const bool lfoOn = params.lfoRateHz > 0.0 && params.lfoAmt > 0.0;
     const int fadeDen = std::max(fadeLen - 1, 1);
 
-    for (int i = 0; i < n; ++i) {
-        const double yi = y[i];
-        const double pv = p[i] * partnerGain;
-        if (partnerGain > 0.0) {
+    // The limiter, fade-in and release each run as their own pass over the piece, so that a
+    // held note past its fade-in with no partners pays for none of them.
+    double* s = uOut;
+    if (partnerGain > 0.0) {
+        for (int i = 0; i < n; ++i) {
+            const double yi = y[i];
+            const double pv = p[i] * partnerGain;
             // Keeps the partners from outgrowing the main bank: cut in 10 ms, recover in 100 ms.
             const double pm = yi * yi;
             const double pp = pv * pv;
-            mainPower += (pm - mainPower) * (pm > mainPower ? agcCoef[0] : agcCoef[2]);
-            partnerPower += (pp - partnerPower) * (pp > partnerPower ? agcCoef[0] : agcCoef[1]);
+            const double mainCoef = pm > mainPower ? agcCoef[0] : agcCoef[2];
+            const double partnerCoef = pp > partnerPower ? agcCoef[0] : agcCoef[1];
+            mainPower += (pm - mainPower) * mainCoef;
+            partnerPower += (pp - partnerPower) * partnerCoef;
             partnerPowerSlow += (partnerPower - partnerPowerSlow) * agcCoef[3];
             if (partnerPower >= 0.85 * partnerPowerSlow) {
                 const double limit = mainPower * agcTarget;
@@ -206,30 +214,35 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
                     (partnerPower > limit && partnerPower > 1e-20) ? std::sqrt(limit / partnerPower) : 1.0;
                 agcGain += (goal - agcGain) * (agcGain > goal ? agcCoef[0] : agcCoef[1]);
             }
+            s[i] = pv * agcGain + yi;
         }
+    } else {
+        // With no partners p is all zeros, and 0 x gain + y is y.
+        for (int i = 0; i < n; ++i) s[i] = p[i] * partnerGain * agcGain + y[i];
+    }
 
-        double s = pv * agcGain + yi;
+    // The fade-in's position only grows with the age, so its samples are a prefix of the piece.
+    for (int i = 0; i < n; ++i) {
+        const double fadePos = ages[i] * sampleRate + 0.5;
+        if (!(fadePos < 2e9)) break;
+        const int i0 = static_cast<int>(fadePos);
+        if (i0 >= fadeLen) break;
+        s[i] *= static_cast<double>(i0) / fadeDen;
+    }
 
-        const double fadePos = age * sampleRate + 0.5;
-        if (fadePos < 2e9) {
-            const int i0 = static_cast<int>(fadePos);
-            if (i0 < fadeLen) s *= static_cast<double>(i0) / fadeDen;
-        }
-
-        double res = params.resonance;
-        if (!held) {
+    if (held) {
+        std::fill_n(resOut, n, params.resonance);
+    } else {
+        for (int i = 0; i < n; ++i) {
             releaseEnv *= releaseMul;
             resonanceDamp *= resonanceDampCoef;
-            s *= releaseEnv;
+            s[i] *= releaseEnv;
             // Only resonance above 0.95 is pulled down, towards 0.95.
-            res = std::min(res, 0.95 + (res - 0.95) * resonanceDamp);
+            resOut[i] = std::min(params.resonance, 0.95 + (params.resonance - 0.95) * resonanceDamp);
         }
-
-        uOut[i] = s * bankNorm;
-        resOut[i] = res;
-        ages[i] = age;
-        age += invRate;
     }
+    for (int i = 0; i < n; ++i) uOut[i] = s[i] * bankNorm;
+    age = endAge;
 
     kernels.cutoff(ages, n, keyTrack, params.envAmt, fcOut);
     if (lfoOn)
