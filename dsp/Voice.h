@@ -60,12 +60,17 @@ struct Voice {
     alignas(64) double partnerFreq[kMaxPartners][kModeCount]{};
     alignas(64) double partnerAmp[kMaxPartners][kModeCount]{};
     alignas(64) double partnerQ[kMaxPartners][kModeCount]{};
-    alignas(64) double partnerB0[kMaxPartners][kModeCount]{};
-    alignas(64) double partnerB2[kMaxPartners][kModeCount]{};
-    alignas(64) double partnerA1[kMaxPartners][kModeCount]{};
-    alignas(64) double partnerA2[kMaxPartners][kModeCount]{};
-    alignas(64) double partnerZ1[kMaxPartners][kModeCount]{};
-    alignas(64) double partnerZ2[kMaxPartners][kModeCount]{};
+    // The partner banks' resonators packed one after another, each padded to four, with the
+    // bank's weight folded into b0 and b2: one bank call rings them all and gives their weighted
+    // sum (the resonators are linear, so scaling the input side scales the output). Bank 0
+    // starts at 0; partnerPadded is the packed length.
+    alignas(64) double partnerB0[kMaxPartners * kModeCount]{};
+    alignas(64) double partnerB2[kMaxPartners * kModeCount]{};
+    alignas(64) double partnerA1[kMaxPartners * kModeCount]{};
+    alignas(64) double partnerA2[kMaxPartners * kModeCount]{};
+    alignas(64) double partnerZ1[kMaxPartners * kModeCount]{};
+    alignas(64) double partnerZ2[kMaxPartners * kModeCount]{};
+    int32_t partnerPadded = 0;
     double partnerGain = 0.0;
     double agcTarget = 0.0;       // largest allowed partner-to-main power ratio
     double mainPower = 0.0;

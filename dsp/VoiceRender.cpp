@@ -16,13 +16,14 @@ constexpr int paddedCount(int count) noexcept { return std::min(kModeCount, (cou
 // Level that a default note reaches in its first blocks; the energy follower is in these units.
 constexpr double kEnergyReference = 0.03245216773144158;
 
-void updateBank(const double* freq, const double* amp, const double* q, int count, double mul,
+// `gain` scales the resonators' input side (b0, b2), and with it their output.
+void updateBank(const double* freq, const double* amp, const double* q, int count, double mul, double gain,
                 double sampleRate, double* b0, double* b2, double* a1, double* a2) noexcept
 {
     for (int k = 0; k < count; ++k) {
         const ResonatorCoefs c = resonatorCoefs(freq[k] * mul, amp[k], q[k], sampleRate);
-        b0[k] = c.b0;
-        b2[k] = -c.b0 * c.r;
+        b0[k] = gain * c.b0;
+        b2[k] = -b0[k] * c.r;
         a1[k] = c.a1;
         a2[k] = c.r * c.r;
     }
@@ -44,10 +45,10 @@ void Voice::blockUpdate() noexcept
     // A struck body sounds slightly sharp while it rings hard.
     const bool mallet = params.oscillator == 0 && params.noiseKind == 1;
     const double mainMul = mallet ? ratio * (1.0 + 0.012 * energy) : ratio;
-    updateBank(modeFreq, modeAmp, modeQ, modeCount, mainMul, sampleRate, b0, b2, a1, a2);
-    for (int j = 0; j < partnerCount; ++j)
-        updateBank(partnerFreq[j], partnerAmp[j], partnerQ[j], partnerModeCount[j], ratio, sampleRate,
-                   partnerB0[j], partnerB2[j], partnerA1[j], partnerA2[j]);
+    updateBank(modeFreq, modeAmp, modeQ, modeCount, mainMul, 1.0, sampleRate, b0, b2, a1, a2);
+    for (int j = 0, at = 0; j < partnerCount; at += paddedCount(partnerModeCount[j]), ++j)
+        updateBank(partnerFreq[j], partnerAmp[j], partnerQ[j], partnerModeCount[j], ratio, partnerWeight[j],
+                   sampleRate, partnerB0 + at, partnerB2 + at, partnerA1 + at, partnerA2 + at);
 }
 
 void Voice::noteOff(double rate) noexcept
@@ -173,19 +174,11 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
     double energySum = 0.0;
     for (int i = 0; i < n; ++i) energySum += y[i] * y[i];
 
-    // Partner passes; at zero partner gain they could only ever add silence.
-    const int partnerBanks = partnerGain > 0.0 ? partnerCount : 0;
-    if (partnerBanks == 0) std::fill_n(p, n, 0.0);
-    for (int j = 0; j < partnerBanks; ++j) {
-        alignas(64) double bank[kVoiceBlock];
-        kernels.bank(paddedCount(partnerModeCount[j]), n, y, partnerB0[j], partnerB2[j], partnerA1[j],
-                     partnerA2[j], partnerZ1[j], partnerZ2[j], bank);
-        const double w = partnerWeight[j];
-        if (j == 0)
-            for (int i = 0; i < n; ++i) p[i] = w * bank[i];
-        else
-            for (int i = 0; i < n; ++i) p[i] += w * bank[i];
-    }
+    // Partner pass, all banks in one call; at zero partner gain it could only ever add silence.
+    if (partnerGain > 0.0 && partnerPadded > 0)
+        kernels.bank(partnerPadded, n, y, partnerB0, partnerB2, partnerA1, partnerA2, partnerZ1, partnerZ2, p);
+    else
+        std::fill_n(p, n, 0.0);
 
     const double releaseMul = std::exp(-releaseRate * invRate);
     const double keyTrack =
