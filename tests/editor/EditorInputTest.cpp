@@ -220,6 +220,17 @@ TEST_F(EditorInput, PresetSteppingWrapsThroughTheCombinedList) {
     ASSERT_TRUE(click(Ctrl::PresetBox));
     EXPECT_TRUE(ui.presetMenuOpen);
     EXPECT_EQ(ui.presetCategory, 9);
+    // With no current preset name the menu opens on the category it showed last.
+    ASSERT_TRUE(click(Ctrl::PresetBox));
+    EXPECT_FALSE(ui.presetMenuOpen);
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        p.presetName.clear();
+    }
+    ui.presetCategory = 4;
+    ASSERT_TRUE(click(Ctrl::PresetBox));
+    EXPECT_TRUE(ui.presetMenuOpen);
+    EXPECT_EQ(ui.presetCategory, 4);
 }
 
 TEST_F(EditorInput, PresetMenuSavesRenamesAndDeletesForEveryInstance) {
@@ -304,6 +315,15 @@ TEST_F(EditorInput, MemoryMenuSavesLoadsAndDeletesMemoryFiles) {
     QuillimoreUI& ui = open(p);
     ASSERT_TRUE(click(Ctrl::MemoryPicker));
     EXPECT_TRUE(ui.memoryMenuOpen);
+    // A name of blanks saves nothing.
+    ASSERT_TRUE(click(Ctrl::MemorySaveAs));
+    type(" \t ");
+    ui.onKey(window::kKeyReturn, 0);
+    EXPECT_EQ(ui.fieldKind, PanelState::kNone);
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        EXPECT_EQ(p.memoryRequest.kind, MemoryRequest::kNone);
+    }
     ASSERT_TRUE(click(Ctrl::MemorySaveAs));
     EXPECT_EQ(ui.fieldKind, PanelState::kSaveMemoryAs);
     type("Winter");
