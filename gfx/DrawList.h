@@ -40,7 +40,7 @@ struct DrawOp {
   PixelBox core;
   // An opaque fill of a pixel-aligned rectangle (no scissor): it hides whatever lies under it.
   bool opaqueRect = false;
-  bool still = false;       // drawn while Canvas::stillDrawing was on; no part of its pixels
+  bool still = false;       // drawn while Canvas::stillDrawing was on (its pixels do not depend on it)
   PixelBox rect;            // that rectangle, while opaqueRect
 };
 

@@ -153,12 +153,15 @@ void Footprint::addFillEdge(float x0, float y0, float x1, float y1) {
 }
 
 bool Footprint::spansMeetBoxes(const Footprint& strokes) const {
-  for (const PixelBox& b : strokes.boxes_)
-    for (int y = std::max(b.y0, y0_); y < std::min(b.y1, y0_ + static_cast<int>(spans_.size())); ++y) {
+  const PixelBox mine{clip_.x0, y0_, clip_.x1, y0_ + static_cast<int>(spans_.size())};
+  for (const PixelBox& b : strokes.boxes_) {
+    if (!b.intersects(mine)) continue;
+    for (int y = std::max(b.y0, mine.y0); y < std::min(b.y1, mine.y1); ++y) {
       const Span& s = spans_[static_cast<size_t>(y - y0_)];
       // A span as narrow as a line still reaches the pixel it lies in.
       if (s.x0 < b.x1 && b.x0 < std::max(s.x1, s.x0 + 1)) return true;
     }
+  }
   return false;
 }
 
@@ -178,9 +181,11 @@ bool Footprint::overlaps(const Footprint& other) const {
   }
   if (fill_) return spansMeetBoxes(other);
   if (other.fill_) return other.spansMeetBoxes(*this);
-  for (const PixelBox& a : boxes_)
+  for (const PixelBox& a : boxes_) {
+    if (!a.intersects(other.clip_)) continue;  // most pieces lie away from the other stroke
     for (const PixelBox& b : other.boxes_)
       if (a.intersects(b)) return true;
+  }
   return false;
 }
 

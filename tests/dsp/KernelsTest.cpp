@@ -224,44 +224,6 @@ TEST(BankKernel, MatchesTheScalarRecurrenceForEveryGroupingAndLength)
     }
 }
 
-namespace {
-
-// The ladder of one voice in plain scalar code with the library's tan and tanh and the
-// divisions written out.
-struct ScalarLadder {
-    double st[4]{};
-    double prev = 0;
-    void run(int n, int steps, double rate, double drive, const double* u, const double* fc, const double* res,
-             double* out)
-    {
-        for (int i = 0; i < n; ++i) {
-            const double f = std::max(0.0, std::min(fc[i], 0.45 * rate));
-            const double w = std::tan(std::numbers::pi * f / (rate * steps));
-            const double g = w / (1.0 + w);
-            const double k = 4.0 * res[i];
-            const double gain = (1.0 + 2.0 * res[i]) * drive;
-            double sum = 0;
-            for (int t = 1; t <= steps; ++t) {
-                const double frac = static_cast<double>(t) / steps;
-                const double in = (1.0 - frac) * prev + frac * u[i];
-                const double s = (((st[0] * g + st[1]) * g + st[2]) * g + st[3]) / (1.0 + w);
-                double q = std::tanh((gain * in - k * s) / (1.0 + k * g * g * g * g));
-                for (double& stage : st) {
-                    const double dv = (q - stage) * g;
-                    const double o = stage + dv;
-                    stage = o + dv;
-                    q = o;
-                }
-                sum += q;
-            }
-            prev = u[i];
-            out[i] = sum / steps;
-        }
-    }
-};
-
-} // namespace
-
 TEST(LadderKernel, EveryLaneCountMatchesTheScalarLadder)
 {
     constexpr int n = 300;
@@ -364,6 +326,35 @@ TEST(KernelChoice, FastAndBaselineEnginesAgreeWithin120dB)
             for (std::size_t i = 0; i < fast[k].kept.size(); ++i)
                 worst = std::max(worst, std::fabs(static_cast<double>(fast[k].kept[i]) - base[k].kept[i]));
             EXPECT_LE(worst, 1e-6 * base[k].peak) << "channel " << k;
+        }
+    }
+}
+
+TEST(NormalDraws, MatchTheScalarGeneratorValueForValueAndLeaveItsState)
+{
+    // Odd and even counts, with and without a cached spare, up to a whole block; each build.
+    for (const Kernels* k : builds()) {
+        for (int n : {1, 2, 3, 7, 64, 511, 512}) {
+            for (bool spareFirst : {false, true}) {
+                SCOPED_TRACE(std::string(k->name) + " n " + std::to_string(n) + (spareFirst ? " spare" : ""));
+                const bool baselineAsked = k == &baselineKernels();
+                forceBaselineKernels(baselineAsked);
+                Rng scalar{12345, false, 0.0};
+                if (spareFirst) scalar.normal();
+                Rng batch = scalar;
+                std::vector<double> got(static_cast<std::size_t>(n));
+                drawNormals(batch, got.data(), n);
+                for (int i = 0; i < n; ++i) {
+                    const double want = scalar.normal();
+                    ASSERT_NEAR(got[static_cast<std::size_t>(i)], want, 1e-15 * std::max(1.0, std::fabs(want))) << i;
+                }
+                EXPECT_EQ(batch.state, scalar.state);
+                EXPECT_EQ(batch.hasSpare, scalar.hasSpare);
+                if (scalar.hasSpare) {
+                    EXPECT_NEAR(batch.spare, scalar.spare, 1e-15 * std::max(1.0, std::fabs(scalar.spare)));
+                }
+                forceBaselineKernels(false);
+            }
         }
     }
 }
