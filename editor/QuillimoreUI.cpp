@@ -185,6 +185,10 @@ void QuillimoreUI::tick(double timeout) {
         window::Event e;
         while (view != nullptr && view->nextEvent(e)) QuillimoreUI_onEvent(this, e);
         if (!running.load()) return;
+        if (world != nullptr && world->lost()) {
+            running.exchange(false);  // the server is gone: nothing can be shown any more
+            return;
+        }
         const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
         if (left <= 0 || world == nullptr) break;
         world->wait(left);

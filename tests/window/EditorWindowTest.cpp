@@ -10,6 +10,7 @@
 #include "panel/PanelRenderer.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/window/XParent.h"
+#include "tools/editor-shot/PrivateXServer.h"
 
 namespace quillimore::test {
 namespace {
@@ -71,6 +72,20 @@ TEST_F(EditorWindow, TheWindowShowsThePanelLetterboxedAndFollowsItsParent) {
     EXPECT_TRUE(eventually([&] { return parent.pixel(480, 500) != kLetterbox; }));
     ui.Close();
     EXPECT_TRUE(parent.children().empty());
+}
+
+// A host window of another depth than the screen's (32 bits with alpha) still shows the panel.
+TEST_F(EditorWindow, AParentWithAnotherVisualStillShowsThePanel) {
+    XParent parent(1920, 660, 32);
+    ASSERT_TRUE(parent.ok());
+    TestPlug& plug = makePlug();
+    QuillimoreUI ui;
+    ASSERT_TRUE(ui.Open(parent.window, 960, 660, plug));
+    EXPECT_TRUE(eventually([&] {
+        const uint32_t inside = parent.pixel(960, 330);
+        return parent.pixel(10, 330) == kLetterbox && inside != kLetterbox && inside != 0x123456;
+    }));
+    ui.Close();
 }
 
 TEST_F(EditorWindow, TheGripUnderThePointerChangesTheStoredSize) {
@@ -188,6 +203,27 @@ TEST_F(EditorWindow, TheInstanceReplacesAnOpenEditorWhenOpenedAgain) {
     EXPECT_EQ(procEntries("/proc/self/task"), baseThreads + 1);
     plug.CloseWindow();
     EXPECT_TRUE(parent.children().empty());
+    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+}
+
+// The X server goes away under an open editor in a host whose process-wide Xlib handler lets
+// the process live on: the editor stops by itself instead of spinning on the dead connection.
+int keepGoing(Display*) { return 0; }
+
+TEST_F(EditorWindow, AServerThatGoesAwayStopsTheEditor) {
+    const XIOErrorHandler before = XSetIOErrorHandler(&keepGoing);
+    TestPlug& plug = makePlug();
+    QuillimoreUI ui;
+    {
+        tools::PrivateXServer server;  // a server of this test's own; DISPLAY names it meanwhile
+        std::string error;
+        ASSERT_TRUE(server.start(1024, 768, error)) << error;
+        ASSERT_TRUE(ui.Open(0, 960, 660, plug));  // a top-level window on that server
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(eventually([&] { return !ui.running.load(); }));
+    ui.Close();
+    XSetIOErrorHandler(before);
     EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
 }
 
