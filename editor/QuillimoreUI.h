@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,6 +63,9 @@ public:
     // Tests: an editor for `plug` without a thread or window. The drawing context is made at once
     // (a frame draws into memory only), `plugin` is set and `running` stays false.
     void attachHeadless(Quillimore& plug);
+    // Joins the threads that Open let go while they were still connecting and that have ended
+    // since; the number still connecting. (Open does this itself; tests ask.)
+    static size_t reapLetGoThreads();
 
     // ---- the editor thread ([editor-thread])
     void threadFunc(InitData data, std::shared_ptr<EditorSetup> handshake);
