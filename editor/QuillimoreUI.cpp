@@ -155,6 +155,13 @@ bool QuillimoreUI::Open(unsigned long parent, int width, int height, Quillimore&
 void QuillimoreUI::Close() {
     running.exchange(false);
     if (thread.joinable()) thread.join();
+    // A host may close the editor while the button is still down: the held key would sound on
+    // and the host would wait for the drag's end for ever. The editor thread has ended, so this
+    // thread is now the note ring's only writer.
+    if (plugin != nullptr) {
+        resizing = false;
+        onRelease();
+    }
     plugin = nullptr;
 }
 
