@@ -34,7 +34,7 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
 // memory is open, and an open can be put off for a moment by another process opening or
 // building the same region at the same time.
 bool tickUntilOpen(TestPlug& p) {
-    return quillimore::testing::waitUntil([&] {
+    return quillimore::test::waitUntil([&] {
         p.OnIdle();
         return p.machine.isOpen();
     });
@@ -123,7 +123,7 @@ TEST_F(UserPresetLibrary, TwoProcessesSeeEachOthersChangesThroughTheSharedRevisi
             char byte = 0;
             if (::read(go[0], &byte, 1) != 1) code = 10;  // the parent has read its empty list
             if (code == 0 && !b.savePreset("from child")) code = 11;
-            if (code == 0 && !quillimore::testing::waitUntil([&] {
+            if (code == 0 && !quillimore::test::waitUntil([&] {
                     b.OnIdle();
                     return contains(b.uiUserPresetNames(), "from parent");
                 })) {
@@ -147,7 +147,7 @@ TEST_F(UserPresetLibrary, TwoProcessesSeeEachOthersChangesThroughTheSharedRevisi
     ::close(go[1]);
 
     // The list was loaded once; only the revision raised by the other process reloads it.
-    EXPECT_TRUE(quillimore::testing::waitUntil([&] {
+    EXPECT_TRUE(quillimore::test::waitUntil([&] {
         a.OnIdle();
         return contains(a.uiUserPresetNames(), "from child");
     }));

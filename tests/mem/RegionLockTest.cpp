@@ -20,10 +20,10 @@
 #include <limits>
 
 namespace qm = quillimore::mem;
+using quillimore::test::kPatience;
+using quillimore::test::waitUntil;
 using quillimore::testing::RegionFixture;
-using quillimore::testing::kPatience;
 using quillimore::testing::runInChild;
-using quillimore::testing::waitUntil;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-namespace quillimore::testing {
+namespace quillimore::test {
 
 // Long on purpose: a loaded machine can stall the other side for seconds, and a condition that
 // holds ends the wait at once, so only a test that is failing anyway waits this long.
@@ -26,4 +26,4 @@ bool waitUntil(Condition&& holds, std::chrono::milliseconds limit = kPatience,
     }
 }
 
-} // namespace quillimore::testing
+} // namespace quillimore::test
