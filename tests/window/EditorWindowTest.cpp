@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         EditorFixture::SetUp();
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-xvfb.sh";
-        baseThreads = procEntries("/proc/self/task");
+        baseThreads = liveThreads();
     }
     // The pixel a headless editor of an instance with the same settings draws at a window point.
     static uint32_t reference(QuillimoreUI& headless, int x, int y) {
@@ -147,7 +147,7 @@ TEST_F(EditorWindow, OpeningAndClosingLeavesNoThreadDescriptorOrWindow) {
         b.Close();
     }
     EXPECT_TRUE(parent.children().empty());
-    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+    EXPECT_EQ(liveThreads(), baseThreads);
     EXPECT_EQ(procEntries("/proc/self/fd"), fds);
 }
 
@@ -160,7 +160,7 @@ TEST_F(EditorWindow, DestroyingTheInstanceClosesItsOpenEditor) {
     EXPECT_EQ(parent.children().size(), 1u);
     plugs.clear();
     EXPECT_TRUE(parent.children().empty());
-    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+    EXPECT_EQ(liveThreads(), baseThreads);
 }
 
 // A host that destroys its window before closing the editor: the view goes with it, the loop
@@ -178,7 +178,7 @@ TEST_F(EditorWindow, AWindowDestroyedUnderTheEditorEndsItsLoop) {
     EXPECT_TRUE(eventually([&] { return !ui.running.load(); }));
     ui.Close();
     EXPECT_EQ(ui.plugin, nullptr);
-    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+    EXPECT_EQ(liveThreads(), baseThreads);
 }
 
 // Opening an editor that is already open changes nothing.
@@ -206,10 +206,10 @@ TEST_F(EditorWindow, TheInstanceReplacesAnOpenEditorWhenOpenedAgain) {
     ASSERT_EQ(plug.OpenWindow(parent.handle()), parent.handle());
     EXPECT_NE(plug.editor, nullptr);
     EXPECT_EQ(parent.children().size(), 1u);
-    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads + 1);
+    EXPECT_EQ(liveThreads(), baseThreads + 1);
     plug.CloseWindow();
     EXPECT_TRUE(parent.children().empty());
-    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+    EXPECT_EQ(liveThreads(), baseThreads);
 }
 
 // The X server goes away under an open editor in a host whose process-wide Xlib handler lets
@@ -230,7 +230,7 @@ TEST_F(EditorWindow, AServerThatGoesAwayStopsTheEditor) {
     EXPECT_TRUE(eventually([&] { return !ui.running.load(); }));
     ui.Close();
     XSetIOErrorHandler(before);
-    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+    EXPECT_EQ(liveThreads(), baseThreads);
 }
 
 // A display that takes the connection and never answers (a hung or far server): opening fails
@@ -265,7 +265,7 @@ TEST_F(EditorWindow, ADisplayThatNeverAnswersFailsOpeningWithinItsBound) {
     if (pending >= 0) ::close(pending);
     ::close(fd);
     EXPECT_TRUE(eventually([&] { return QuillimoreUI::reapLetGoThreads() == 0; }));
-    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+    EXPECT_EQ(liveThreads(), baseThreads);
 }
 
 TEST_F(EditorWindow, AParentThatDoesNotExistOpensNothing) {
@@ -275,7 +275,7 @@ TEST_F(EditorWindow, AParentThatDoesNotExistOpensNothing) {
     EXPECT_FALSE(ui.running.load());
     ui.Close();
     EXPECT_EQ(ui.plugin, nullptr);
-    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+    EXPECT_EQ(liveThreads(), baseThreads);
 }
 
 TEST_F(EditorWindow, WithoutAReachableDisplayOpeningFailsAtOnce) {
@@ -294,7 +294,7 @@ TEST_F(EditorWindow, WithoutAReachableDisplayOpeningFailsAtOnce) {
         EXPECT_FALSE(ui.running.load());
     }
     ::setenv("DISPLAY", kept.c_str(), 1);
-    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+    EXPECT_EQ(liveThreads(), baseThreads);
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(ModuleEditor, ClapEditorsOpenedTenTimesAndTwoAtOnceLeaveNothingBehind) {
     openBoth();  // the first editors load what stays loaded; count from after them
     gui->destroy(a->plugin());
     gui->destroy(b->plugin());
-    const int threads = procEntries("/proc/self/task");
+    const int threads = liveThreads();
     const int fds = procEntries("/proc/self/fd");
     for (int round = 0; round < 10; ++round) {
         openBoth();
@@ -124,7 +124,7 @@ TEST_F(ModuleEditor, ClapEditorsOpenedTenTimesAndTwoAtOnceLeaveNothingBehind) {
         gui->destroy(b->plugin());
     }
     EXPECT_TRUE(parent.children().empty());
-    EXPECT_EQ(procEntries("/proc/self/task"), threads);
+    EXPECT_EQ(liveThreads(), threads);
     EXPECT_EQ(procEntries("/proc/self/fd"), fds);
 
     // An instance destroyed with its editor open takes the editor with it.
@@ -132,7 +132,7 @@ TEST_F(ModuleEditor, ClapEditorsOpenedTenTimesAndTwoAtOnceLeaveNothingBehind) {
     a->destroy();
     b->destroy();
     EXPECT_TRUE(parent.children().empty());
-    EXPECT_EQ(procEntries("/proc/self/task"), threads);
+    EXPECT_EQ(liveThreads(), threads);
 }
 
 TEST_F(ModuleEditor, WithoutADisplayBothFormatsRefuseTheEditorCleanly) {

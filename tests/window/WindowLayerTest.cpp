@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,6 +203,21 @@ TEST_F(WindowLayer, AnErrorArrivingWithTheEventsEndsNothing) {
         drain(0.02);
         return connection->errorCount() > before;
     }));
+}
+
+// The thread count the life-cycle tests compare: a thread counts while it runs and never once
+// joined, however soon after the join it is looked at.
+TEST(LiveThreads, ARunningThreadCountsAndAJoinedOneNeverDoes) {
+    const int base = liveThreads();
+    ASSERT_GE(base, 1);
+    for (int round = 0; round < 2000; ++round) {
+        std::promise<void> go;
+        std::thread t([ready = go.get_future()] { ready.wait(); });
+        ASSERT_EQ(liveThreads(), base + 1) << "round " << round;
+        go.set_value();
+        t.join();
+        ASSERT_EQ(liveThreads(), base) << "round " << round;
+    }
 }
 
 TEST(ScaleFactor, XftDpiOverNinetySix) {

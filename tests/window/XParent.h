@@ -8,6 +8,10 @@
 #include <X11/extensions/XTest.h>
 #include <dirent.h>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -102,8 +106,10 @@ public:
     Window window = 0;
 };
 
-// Polls `done` for up to `seconds`; true as soon as it holds.
-inline bool eventually(const std::function<bool()>& done, double seconds = 5) {
+// Polls `done` for up to `seconds`; true as soon as it holds. The bound is for a machine under
+// full load, where the editor thread and the X server may wait long for a core: a condition
+// that holds costs no more than the time it takes.
+inline bool eventually(const std::function<bool()>& done, double seconds = 30) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
         if (done()) return true;
@@ -112,13 +118,45 @@ inline bool eventually(const std::function<bool()>& done, double seconds = 5) {
     return done();
 }
 
-// Entries of a /proc folder of this process (threads: "task", descriptors: "fd").
+// Entries of a /proc folder of this process (descriptors: "fd").
 inline int procEntries(const char* folder) {
     DIR* d = opendir(folder);
     if (d == nullptr) return -1;
     int n = 0;
     while (dirent* e = readdir(d)) {
         if (e->d_name[0] != '.') ++n;
+    }
+    closedir(d);
+    return n;
+}
+
+// This process's threads that are not ending. A joined thread is still listed in /proc for a
+// moment: the kernel wakes the joiner before it has finished the thread's exit, and under load
+// that moment can be long. Such a thread already carries the kernel's exiting flag in the ninth
+// field of its stat line, so it is left out here rather than waited for.
+inline int liveThreads() {
+    constexpr unsigned long kExiting = 0x4;  // PF_EXITING
+    DIR* d = opendir("/proc/self/task");
+    if (d == nullptr) return -1;
+    int n = 0;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string path = std::string("/proc/self/task/") + e->d_name + "/stat";
+        FILE* f = std::fopen(path.c_str(), "r");
+        if (f == nullptr) continue;  // gone since the listing
+        char line[1024] = {};
+        const size_t got = std::fread(line, 1, sizeof line - 1, f);
+        std::fclose(f);
+        if (got == 0) continue;  // gone since it was opened
+        // "tid (name) state ppid pgrp session tty tpgid flags ...": the name may hold anything.
+        const char* close = std::strrchr(line, ')');
+        char state = 0;
+        unsigned long flags = 0;
+        if (close == nullptr || std::sscanf(close + 1, " %c %*d %*d %*d %*d %*d %lu", &state, &flags) != 2) {
+            ++n;  // a line of another form: counted, so nothing hides
+            continue;
+        }
+        if ((flags & kExiting) == 0) ++n;
     }
     closedir(d);
     return n;
