@@ -46,14 +46,16 @@ TEST_F(EditorWindow, TheWindowShowsThePanelLetterboxedAndFollowsItsParent) {
     XParent parent(1920, 660);
     ASSERT_TRUE(parent.ok());
     TestPlug& plug = makePlug();
-    QuillimoreUI ui;
-    ASSERT_TRUE(ui.Open(reinterpret_cast<unsigned long>(parent.handle()), 960, 660, plug));
-
-    // The view takes the parent's size, the panel sits in its middle at scale 1.
+    // The reference first: making it marks the tour seen, which the window's editor reads at
+    // its first frame (else a welcome card lies over its panel).
     QuillimoreUI& headless = makeEditor();
     headless.drawWidth = 1920;
     headless.drawHeight = 660;
     ASSERT_TRUE(headless.renderFrame());
+    QuillimoreUI ui;
+    ASSERT_TRUE(ui.Open(reinterpret_cast<unsigned long>(parent.handle()), 960, 660, plug));
+
+    // The view takes the parent's size, the panel sits in its middle at scale 1.
     ASSERT_TRUE(eventually([&] { return parent.pixel(10, 330) == kLetterbox && parent.pixel(1910, 330) == kLetterbox; }));
     // The panel's pixels where a headless frame has them (the view shows the letterbox colour
     // before its first frame, so the panel itself is what is waited for).
@@ -119,9 +121,10 @@ TEST_F(EditorWindow, TheGripUnderThePointerChangesTheStoredSize) {
         parent.moveTo(gx + 30 * step, gy);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_TRUE(eventually([&] { return plug.editorWidth.load() == 1200; })) << plug.editorWidth.load();
+    // The editor thread stores the width, then the height: both are waited for.
+    EXPECT_TRUE(eventually([&] { return plug.editorWidth.load() == 1200 && plug.editorHeight.load() == 825; }))
+        << plug.editorWidth.load() << "x" << plug.editorHeight.load();
     parent.button(false);
-    EXPECT_EQ(plug.editorHeight.load(), 825);
     EXPECT_TRUE(eventually([&] { return !ui.resizing; }));
     ui.Close();
 }

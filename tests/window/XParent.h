@@ -9,12 +9,14 @@
 #include <dirent.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -134,11 +136,11 @@ inline int procEntries(const char* folder) {
 // moment: the kernel wakes the joiner before it has finished the thread's exit, and under load
 // that moment can be long. Such a thread already carries the kernel's exiting flag in the ninth
 // field of its stat line, so it is left out here rather than waited for.
-inline int liveThreads() {
+inline std::set<int> liveThreadIds() {
     constexpr unsigned long kExiting = 0x4;  // PF_EXITING
+    std::set<int> ids;
     DIR* d = opendir("/proc/self/task");
-    if (d == nullptr) return -1;
-    int n = 0;
+    if (d == nullptr) return ids;
     while (dirent* e = readdir(d)) {
         if (e->d_name[0] == '.') continue;
         const std::string path = std::string("/proc/self/task/") + e->d_name + "/stat";
@@ -153,13 +155,25 @@ inline int liveThreads() {
         char state = 0;
         unsigned long flags = 0;
         if (close == nullptr || std::sscanf(close + 1, " %c %*d %*d %*d %*d %*d %lu", &state, &flags) != 2) {
-            ++n;  // a line of another form: counted, so nothing hides
+            ids.insert(std::atoi(e->d_name));  // a line of another form: counted, so nothing hides
             continue;
         }
-        if ((flags & kExiting) == 0) ++n;
+        if ((flags & kExiting) == 0) ids.insert(std::atoi(e->d_name));
     }
     closedir(d);
-    return n;
+    return ids;
+}
+inline int liveThreads() { return static_cast<int>(liveThreadIds().size()); }
+
+// The live threads that were not live in `before`: what a piece of work left running. Unlike
+// a count, a thread of `before` that ended meanwhile (a module's idle worker winding down)
+// hides nothing here.
+inline std::vector<int> threadsSince(const std::set<int>& before) {
+    std::vector<int> started;
+    for (int id : liveThreadIds()) {
+        if (before.count(id) == 0) started.push_back(id);
+    }
+    return started;
 }
 
 }  // namespace quillimore::test
