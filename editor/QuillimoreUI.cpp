@@ -155,6 +155,13 @@ bool QuillimoreUI::Open(unsigned long parent, int width, int height, Quillimore&
 void QuillimoreUI::Close() {
     running.exchange(false);
     if (thread.joinable()) thread.join();
+    // A host may close the editor while the button is still down: the held key would sound on
+    // and the host would wait for the drag's end for ever. The editor thread has ended, so this
+    // thread is now the note ring's only writer.
+    if (plugin != nullptr) {
+        resizing = false;
+        onRelease();
+    }
     plugin = nullptr;
 }
 
@@ -259,9 +266,8 @@ bool QuillimoreUI::renderFrame() {
     offsetX = fit.offsetX;
     offsetY = fit.offsetY;
     if (heldNote >= 0) heldTime = std::min(heldTime + heldPressure * 0.016666668f, 3.0f);
-    qlui::PanelState state;
-    buildState(state);
-    frameChanged = vg->render(state, scale);
+    buildState(frameState);
+    frameChanged = vg->render(frameState, scale);
     if (frameChanged) hitMap = vg->hits();
     return true;
 }
@@ -279,7 +285,8 @@ void QuillimoreUI::render() {
         fullBlit = true;
     }
     if (!fullBlit && !frameChanged) return;  // the window already shows this frame
-    std::vector<window::Box> boxes;
+    std::vector<window::Box>& boxes = frameBoxes;
+    boxes.clear();
     if (!fullBlit) {
         for (const auto& b : canvas.repainted()) {
             if (!b.empty()) boxes.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});

@@ -16,11 +16,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "panel/HitMap.h"
 #include "panel/PanelFonts.h"
 #include "panel/PanelState.h"
 #include "window/Event.h"
+#include "window/View.h"
 
 namespace qlui {
 class PanelRenderer;
@@ -204,6 +206,10 @@ public:
     float deviceScale = 0;  // the screen's scale factor (Xft.dpi / 96); 0 while no view exists
     bool fullBlit = true;   // the next frame sends the whole window (exposed, resized, moved)
     bool frameChanged = false;  // the last renderFrame drew something new into the buffer
+    // One record and one box list kept from frame to frame: buildState resets the record but keeps
+    // its text and list storage, so a steady frame allocates nothing.
+    qlui::PanelState frameState;
+    std::vector<window::Box> frameBoxes;
 
 private:
     std::shared_ptr<EditorSetup> setup_;  // [main-thread] the handshake of Open
