@@ -175,7 +175,6 @@ TEST_F(EditorInHost, AClickOnAKeySoundsInTheNextBlocks) {
 TEST_F(EditorInHost, APresetNameTypedInTheMenuIsSaved) {
     const auto editor = openVst3Editor();
     ASSERT_TRUE(editor);
-    e2e::Player& p = editor->player;
     XParent& parent = editor->parent;
 
     const auto box = hitOf(qlui::PanelState{}, Ctrl::PresetBox, -1);

@@ -213,10 +213,12 @@ TEST(LiveThreads, ARunningThreadCountsAndAJoinedOneNeverDoes) {
     for (int round = 0; round < 2000; ++round) {
         std::promise<void> go;
         std::thread t([ready = go.get_future()] { ready.wait(); });
-        ASSERT_EQ(liveThreads(), base + 1) << "round " << round;
+        const int running = liveThreads();
         go.set_value();
         t.join();
-        ASSERT_EQ(liveThreads(), base) << "round " << round;
+        const int joined = liveThreads();
+        ASSERT_EQ(running, base + 1) << "round " << round;
+        ASSERT_EQ(joined, base) << "round " << round;
     }
 }
 

@@ -8,16 +8,16 @@
 #include <X11/extensions/XTest.h>
 #include <dirent.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-
-#include <chrono>
-#include <cstdint>
 #include <functional>
 #include <set>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quillimore::test {
@@ -136,7 +136,7 @@ inline int procEntries(const char* folder) {
 // moment: the kernel wakes the joiner before it has finished the thread's exit, and under load
 // that moment can be long. Such a thread already carries the kernel's exiting flag in the ninth
 // field of its stat line, so it is left out here rather than waited for.
-inline std::set<int> liveThreadIds() {
+inline std::set<int> liveThreadIdsOnce() {
     constexpr unsigned long kExiting = 0x4;  // PF_EXITING
     std::set<int> ids;
     DIR* d = opendir("/proc/self/task");
@@ -162,6 +162,18 @@ inline std::set<int> liveThreadIds() {
     }
     closedir(d);
     return ids;
+}
+// A listing of /proc/self/task can end early when a thread leaves the list while it is read
+// (the kernel goes on from the entry it stopped at, which is gone): it is read again until two
+// listings agree.
+inline std::set<int> liveThreadIds() {
+    std::set<int> last = liveThreadIdsOnce();
+    for (int tries = 0; tries < 100; ++tries) {
+        std::set<int> now = liveThreadIdsOnce();
+        if (now == last) break;
+        last = std::move(now);
+    }
+    return last;
 }
 inline int liveThreads() { return static_cast<int>(liveThreadIds().size()); }
 
