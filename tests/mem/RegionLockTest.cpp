@@ -4,6 +4,7 @@
 #include "mem/MachineMemory.h"
 #include "mem/SharedAccess.h"
 #include "tests/support/RegionFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include <limits>
 
 namespace qm = quillimore::mem;
+using quillimore::test::kPatience;
+using quillimore::test::waitUntil;
 using quillimore::testing::RegionFixture;
 using quillimore::testing::runInChild;
 
@@ -330,9 +333,12 @@ TEST_F(RegionLockTest, TwoProcessesEngravingAtOnceLoseNoEvent)
 
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
+    // Each engraver, on the real clock, does what the idle tick does: an open or an engrave that
+    // misses the lock (the other process holds it, and may be descheduled while it does) is
+    // tried again after the back-off, with the same event, until it gets through.
     auto engraver = [&] {
         qm::MachineMemory h(store.path(), regionName);
-        if (!h.open(kNow))
+        if (!waitUntil([&] { return h.open(kNow); }, kPatience, std::chrono::milliseconds(1)))
             return 1;
         char c;
         if (::read(go[0], &c, 1) != 1) // both start together, so their writes interleave
@@ -340,7 +346,7 @@ TEST_F(RegionLockTest, TwoProcessesEngravingAtOnceLoseNoEvent)
         quillimore::dsp::InkEvent e{7.0, 0.001, 60, 1.0};
         const double pcs[] = {0, 7, 4};
         for (int i = 0; i < kEvents; ++i)
-            if (!h.engrave(&e, 1, pcs, kNow))
+            if (!waitUntil([&] { return h.engrave(&e, 1, pcs, kNow); }, kPatience, std::chrono::milliseconds(1)))
                 return 2;
         h.releaseSlot();
         return 0;
