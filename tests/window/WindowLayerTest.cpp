@@ -142,7 +142,7 @@ TEST_F(WindowLayer, KeysArriveAsCodesAndTextAsUtf8) {
         eventually([&] {
             for (const Event& e : drain(0.02)) got.push_back(e);
             return !only(got, Event::kKeyPress).empty() && (!c.text || !only(got, Event::kText).empty());
-        }, 2);
+        });
         for (const Event& e : drain(0.05)) got.push_back(e);
         const std::vector<Event> keys = only(got, Event::kKeyPress);
         const std::vector<Event> texts = only(got, Event::kText);

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/WaitUntil.h"
+
 namespace quillimore::test {
 
 class XParent {
@@ -108,16 +110,11 @@ public:
     Window window = 0;
 };
 
-// Polls `done` for up to `seconds`; true as soon as it holds. The bound is for a machine under
-// full load, where the editor thread and the X server may wait long for a core: a condition
-// that holds costs no more than the time it takes.
-inline bool eventually(const std::function<bool()>& done, double seconds = 30) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
+// Polls `done` until it holds (true) or `limit` has passed (false), with the tests' shared
+// patience for a loaded machine, where the editor thread and the X server may wait long for a
+// core.
+inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience) {
+    return waitUntil(done, limit, std::chrono::milliseconds(10));
 }
 
 // Entries of a /proc folder of this process (descriptors: "fd").
