@@ -298,7 +298,7 @@ TEST(VoiceRendering, BlockUpdateRaisesOnlyTheMalletsMainModesWithItsLevel)
     for (const Case c : {Case{1, 1.12}, Case{2, 1.0}, Case{4, 1.0}}) {
         SCOPED_TRACE(c.exciter);
         VoiceParams p = paramsFor(0, c.exciter);
-        const Partner fifth{7, 1.0};
+        const Partner fifth{7, 0.5};
         Voice v = startVoice(p, 48, nullptr, &fifth, 1);
         v.energy = 10;
         v.blockUpdate();
@@ -309,8 +309,9 @@ TEST(VoiceRendering, BlockUpdateRaisesOnlyTheMalletsMainModesWithItsLevel)
             EXPECT_DOUBLE_EQ(v.a1[k], m.a1);
             EXPECT_DOUBLE_EQ(v.a2[k], m.r * m.r);
             const ResonatorCoefs pm = resonatorCoefs(v.partnerFreq[0][k], v.partnerAmp[0][k], v.partnerQ[0][k], 48000);
-            EXPECT_DOUBLE_EQ(v.partnerA1[0][k], pm.a1);
-            EXPECT_DOUBLE_EQ(v.partnerB0[0][k], pm.b0);
+            EXPECT_DOUBLE_EQ(v.partnerA1[k], pm.a1);
+            EXPECT_DOUBLE_EQ(v.partnerB0[k], 0.5 * pm.b0); // the bank's weight rides in b0 and b2
+            EXPECT_DOUBLE_EQ(v.partnerB2[k], -0.5 * pm.b0 * pm.r);
         }
     }
 }
@@ -386,10 +387,11 @@ TEST(VoiceRendering, PartnerLimiterCutsFastAndRecoversSlowly)
             const double y = v.b0[0] * x + z1;
             z1 = z2 - v.a1[0] * y;
             z2 = v.b2[0] * x - v.a2[0] * y;
-            const double bank = v.partnerB0[0][0] * y + pz1;
-            pz1 = pz2 - v.partnerA1[0][0] * bank;
-            pz2 = v.partnerB2[0][0] * y - v.partnerA2[0][0] * bank;
-            const double part = c.weight * bank * v.partnerGain;
+            const double bank = v.partnerB0[0] * y + pz1;
+            pz1 = pz2 - v.partnerA1[0] * bank;
+            pz2 = v.partnerB2[0] * y - v.partnerA2[0] * bank;
+            // The bank's weight rides in its input coefficients.
+            const double part = bank * v.partnerGain;
             mainP += (y * y - mainP) * (y * y > mainP ? k[0] : k[2]);
             partP += (part * part - partP) * (part * part > partP ? k[0] : k[1]);
             slow += (partP - slow) * k[3];
