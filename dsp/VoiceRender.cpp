@@ -123,7 +123,9 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
 
     // Exciter pass, with its exponentials of the age (the bow's swell, the released envelope's
     // fall) computed first, a vector at a time.
-    const bool bow = params.oscillator == 0 && params.noiseKind == 2;
+    // Past about 3.3 s e^(-12 age) is below 2^-55, where 1 - swell is exactly 1: from there
+    // on the swell is left out instead of computed.
+    const bool bow = params.oscillator == 0 && params.noiseKind == 2 && n > 0 && ages[0] * 12.0 < 40.0;
     const bool falling = !held;
     alignas(64) double swell[kVoiceBlock];
     alignas(64) double fall[kVoiceBlock];
@@ -136,10 +138,17 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
         for (int i = 0; i < n; ++i) fall[i] = ages[i] > releaseStart ? (releaseStart - ages[i]) / fallTime : 0.0;
         kernels.exp(fall, fall, n);
     }
+    // Once a noise exciter's envelope and filter state have both reached zero (a Mallet's burst
+    // a few seconds in), every further sample is exactly zero: neither the exciter nor the
+    // noise draws it would throw away are run. Only this voice's own exciter reads its draws.
     alignas(64) double normals[kVoiceBlock];
     const bool drawn = drawsOneNormal();
-    if (drawn) drawNormals(rng, normals, n);
-    excitePiece(n, ages, bow ? swell : nullptr, falling ? fall : nullptr, drawn ? normals : nullptr, x);
+    if (drawn && noiseEnv == 0.0 && noiseState == 0.0) {
+        std::fill_n(x, n, 0.0);
+    } else {
+        if (drawn) drawNormals(rng, normals, n);
+        excitePiece(n, ages, bow ? swell : nullptr, falling ? fall : nullptr, drawn ? normals : nullptr, x);
+    }
     if (held) {
         std::fill_n(drive, n, 1.0);
     } else {
@@ -258,16 +267,17 @@ void Voice::finishChunk() noexcept
 void Voice::mixFilterOutput(int n, const double* g, double* out, double* out2) noexcept
 {
     const double twin = bankNorm > 0.0 ? ownNorm / bankNorm : 1.0;
-    for (int i = 0; i < n; ++i) {
-        const double filtered = velGain * g[i];
-        out[i] += filtered;
-        if (out2 != nullptr) out2[i] += twin * filtered;
-        if (std::fabs(filtered) < 1e-5) {
-            if (silentSamples < (1 << 30)) ++silentSamples;
-        } else {
-            silentSamples = 0;
-        }
-    }
+    for (int i = 0; i < n; ++i) out[i] += velGain * g[i];
+    if (out2 != nullptr)
+        for (int i = 0; i < n; ++i) out2[i] += twin * (velGain * g[i]);
+    // Only the run of quiet samples at the end counts, so it is found from the back.
+    int loud = n - 1;
+    while (loud >= 0 && std::fabs(velGain * g[loud]) < 1e-5) --loud;
+    constexpr int kCountCap = 1 << 30;
+    if (loud >= 0)
+        silentSamples = n - 1 - loud;
+    else if (silentSamples < kCountCap)
+        silentSamples = n < kCountCap - silentSamples ? silentSamples + n : kCountCap;
 }
 
 void Voice::renderChunk(double* out, int n, double* out2) noexcept
