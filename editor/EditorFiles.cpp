@@ -3,11 +3,11 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstring>
 
-#include "framework/fopenUTF8.h"
 #include "panel/texts/Languages.h"
+#include "platform/FileReplace.h"
+#include "platform/RegularFile.h"
 #include "platform/UserFolder.h"
 
 namespace qlui {
@@ -20,12 +20,16 @@ std::string folderPart(const std::string& path) {
     return p == std::string::npos ? std::string() : path.substr(0, p + 1);
 }
 
+// Like every file in the data folder: the user's alone (0600), never written through a FIFO
+// or a link that stands under its name.
 void writeWhole(const std::string& path, const char* bytes, size_t n) {
     ensureConfigDir(path);
-    FILE* f = fopenUTF8(path.c_str(), "wb");
-    if (f == nullptr) return;
-    std::fwrite(bytes, 1, n, f);
-    std::fclose(f);
+    quillimore::platform::replaceFile(path, bytes, n);
+}
+
+// A level of the data folder is the user's alone, whatever the umask.
+void makePrivateFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) == 0) ::chmod(path.c_str(), 0700);
 }
 
 }  // namespace
@@ -41,8 +45,8 @@ void ensureConfigDir(const std::string& path) {
     if (p == std::string::npos) return;
     const std::string parent = path.substr(0, p);
     const size_t q = lastSeparator(parent);
-    if (q != std::string::npos && q > 0) ::mkdir(parent.substr(0, q).c_str(), 0755);  // the maker's
-    if (!parent.empty()) ::mkdir(parent.c_str(), 0755);                               // the product's
+    if (q != std::string::npos && q > 0) makePrivateFolder(parent.substr(0, q));  // the maker's
+    if (!parent.empty()) makePrivateFolder(parent);                               // the product's
 }
 
 void saveTourDone() { writeWhole(tourFilePath(), "done\n", 5); }
@@ -56,19 +60,13 @@ void saveHintLanguage(int language) {
     writeWhole(hintsLangFilePath(), text.data(), text.size());
 }
 
-bool fileOpensForReading(const std::string& path) {
-    FILE* f = fopenUTF8(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    std::fclose(f);
-    return true;
-}
+// Both without blocking: a FIFO under one of these names would otherwise hang the editor's
+// first frames, and with them the host closing the editor.
+bool fileOpensForReading(const std::string& path) { return quillimore::platform::canOpenForReading(path); }
 
 std::string readFileHead(const std::string& path, size_t maxBytes) {
-    FILE* f = fopenUTF8(path.c_str(), "rb");
-    if (f == nullptr) return {};
-    std::string out(maxBytes, '\0');
-    out.resize(std::fread(out.data(), 1, maxBytes, f));
-    std::fclose(f);
+    std::string out;
+    quillimore::platform::readRegularFile(path, out, maxBytes);
     return out;
 }
 

@@ -1,7 +1,8 @@
 // EditorFiles: the editor's three small per-user files ("hints-lang.txt", "tour-done.txt",
 // "first-run-done.txt") in the per-user data folder, beside "presets.txt" and the memory files.
-// They are tiny, written whole in place and never locked; every editor reads them once, on its
-// first frames. Nothing is reported when a write fails. [editor-thread]
+// They are tiny, replaced whole (mode 0600, in folders this code makes 0700) and never locked;
+// every editor reads them once, on its first frames, without blocking and only when they are
+// regular files. Nothing is reported when a write fails. [editor-thread]
 #pragma once
 
 #include <string>
@@ -15,7 +16,7 @@ std::string tourFilePath();
 // The same folder, then "first-run-done.txt".
 std::string firstRunFilePath();
 // Creates the two folder levels above the file named by path (the maker's, then the product's),
-// ignoring both results; never a level above them.
+// mode 0700 whatever the umask, ignoring both results; never a level above them.
 void ensureConfigDir(const std::string& path);
 // "done\n" into the tour file and the first-run file.
 void saveTourDone();
@@ -25,7 +26,8 @@ void saveFirstRunDone();
 void saveHintLanguage(int language);
 // Whether the file opens for reading (its content does not matter).
 bool fileOpensForReading(const std::string& path);
-// Up to maxBytes bytes from the start of the file; empty when it does not open.
+// Up to maxBytes bytes from the start of the file; empty when it does not open or is not a
+// regular file.
 std::string readFileHead(const std::string& path, size_t maxBytes);
 
 }  // namespace qlui

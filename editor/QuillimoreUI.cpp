@@ -140,7 +140,7 @@ void QuillimoreUI::threadFunc(InitData data, std::shared_ptr<EditorSetup> hs) {
 bool QuillimoreUI::setup(unsigned long parent, int width, int height) {
     if (world == nullptr) world = window::Connection::open().release();
     if (world == nullptr) return false;
-    std::unique_ptr<window::View> made = window::View::create(*world, parent, width, height);
+    std::unique_ptr<window::View> made = window::View::create(*world, parent, width, height, kBackground);
     if (made == nullptr) {
         teardown();
         return false;
@@ -204,7 +204,8 @@ bool QuillimoreUI::renderFrame() {
     if (heldNote >= 0) heldTime = std::min(heldTime + heldPressure * 0.016666668f, 3.0f);
     qlui::PanelState state;
     buildState(state);
-    if (vg->render(state, scale)) hitMap = vg->hits();
+    frameChanged = vg->render(state, scale);
+    if (frameChanged) hitMap = vg->hits();
     return true;
 }
 
@@ -220,6 +221,7 @@ void QuillimoreUI::render() {
         if (!view->realiseImage(pw, ph)) return;  // no drawing context: draw nothing
         fullBlit = true;
     }
+    if (!fullBlit && !frameChanged) return;  // the window already shows this frame
     std::vector<window::Box> boxes;
     if (!fullBlit) {
         for (const auto& b : canvas.repainted()) {

@@ -199,6 +199,7 @@ public:
     // ---- window-layer state of the editor thread
     float deviceScale = 0;  // the screen's scale factor (Xft.dpi / 96); 0 while no view exists
     bool fullBlit = true;   // the next frame sends the whole window (exposed, resized, moved)
+    bool frameChanged = false;  // the last renderFrame drew something new into the buffer
 
 private:
     std::shared_ptr<EditorSetup> setup_;  // [main-thread] the handshake of Open

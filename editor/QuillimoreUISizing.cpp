@@ -89,8 +89,13 @@ void QuillimoreUI::externalSizeTick(int32_t w, int32_t h) {
             const int nh = (w * 660 + 480) / 960;  // rounds to the nearest integer
             p.editorWidth.exchange(w);  // as the host gave it, without the size rule's clamp
             p.editorHeight.exchange(nh);
-            p.SetEditorSize(w, nh);
-            if (p.hostTakesUIThreadResize()) p.EditorResizeFromUI(w, nh, true);
+            // The framework asks the host only for a size other than its own, and sets its own:
+            // setting it first would swallow the request for the panel's proportion.
+            if (p.hostTakesUIThreadResize()) {
+                p.EditorResizeFromUI(w, nh, true);
+            } else {
+                p.SetEditorSize(w, nh);
+            }
             break;
         }
         default:

@@ -286,16 +286,17 @@ MemoryState MachineMemory::firstMemory(uint64_t now)
     const std::string path = storeDir_ + "/" + kLiveFileName;
     memfmt::MemoryFileHeader header{};
     MemoryFileBodyV1 body{};
-    if (loadMemoryFile(path, header, body, s.cart, &s.name, &s.yours)) {
+    // A file with values the instrument cannot hold is used repaired; it and a file that is
+    // there but unreadable (damaged, of a newer version, no permission) are first set aside,
+    // out of reach of the next save.
+    const CheckedLoad loaded = loadCheckedMemoryFile(path, now, header, body, s.cart, &s.name, &s.yours);
+    if (loaded == CheckedLoad::Read || loaded == CheckedLoad::Repaired) {
         applyWallClockForget(body, s.cart, header.savedAt, now, 1.0);
         setTraceFrom(s, body);
         readForget = body.forgetDays;
         readEngrave = body.engravePct;
-    } else if (platform::pathExists(path)) {
-        // There but unreadable (damaged, of a newer version, no permission): start empty, and
-        // keep the user's file out of reach of the next save.
-        std::memset(&s, 0, sizeof s);
-        setAsideUnreadable(path, now);
+    } else if (loaded == CheckedLoad::Unreadable) {
+        std::memset(&s, 0, sizeof s); // start empty
     } else {
         // First run: a short stretch of a shipped memory over the first body.
         std::memset(&s, 0, sizeof s);

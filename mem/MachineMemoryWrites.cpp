@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace quillimore::mem {
@@ -41,9 +42,10 @@ void engraveOne(MemoryState& s, const quillimore::dsp::InkEvent& e, std::span<co
     for (double v : s.trace)
         largest = std::max(largest, v);
     if (largest > 20.0) {
+        // The largest value times 20 / itself can round to one ulp above 20: held to 20.
         const double scale = 20.0 / largest;
         for (double& v : s.trace)
-            v *= scale;
+            v = std::min(v * scale, 20.0);
     }
 
     // Column: the interval rounded half away from zero (std::round), as an interval class.
@@ -142,7 +144,10 @@ void MachineMemory::flush(uint64_t now, bool force)
     if (!storeReadyForFlush(now))
         return;
     const MemoryFileBodyV1 body = bodyOf(s);
-    if (saveMemoryFile(storeDir_, kLiveFileName, body, s.cart, s.updatedAt, &s.name, &s.yours)) {
+    const bool saved = saveMemoryFile(storeDir_, kLiveFileName, body, s.cart, s.updatedAt, &s.name, &s.yours);
+    const int error = errno;
+    reportMemorySave(storeDir_ + "/" + kLiveFileName, saved, error);
+    if (saved) {
         dirty_ = false;
         lastFlush_ = now;
     }

@@ -1,11 +1,15 @@
 // Memory files: reading, writing and naming.
 #include "mem/MemoryFile.h"
 
+#include "mem/MemoryState.h"
+
 #include "platform/FileReplace.h"
 #include "platform/Folders.h"
 #include "platform/RegularFile.h"
+#include "platform/Report.h"
 #include "platform/UserFolder.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -64,6 +68,61 @@ bool loadMemoryFile(const std::string& path, MemoryFileHeader& header, MemoryFil
     return true;
 }
 
+bool checkMemoryFileValues(MemoryFileBodyV1& body, MemoryCartV1& cart, MemoryYours* yours) noexcept
+{
+    MemoryState s = defaultState();
+    std::memcpy(s.trace, body.trace, sizeof s.trace);
+    s.forgetDays = body.forgetDays;
+    s.engravePct = body.engravePct;
+    s.cart = cart;
+    if (yours != nullptr)
+        s.yours = *yours;
+    sanitizeState(s);
+    // Compared as bytes: a NaN never equals itself, and a value the check left alone is
+    // bit-for-bit the same.
+    const bool same = std::memcmp(s.trace, body.trace, sizeof s.trace) == 0 &&
+                      std::memcmp(&s.forgetDays, &body.forgetDays, sizeof(double)) == 0 &&
+                      std::memcmp(&s.engravePct, &body.engravePct, sizeof(double)) == 0 &&
+                      std::memcmp(&s.cart, &cart, sizeof cart) == 0 &&
+                      (yours == nullptr || std::memcmp(&s.yours, yours, sizeof *yours) == 0);
+    if (same)
+        return false;
+    std::memcpy(body.trace, s.trace, sizeof body.trace);
+    body.forgetDays = s.forgetDays;
+    body.engravePct = s.engravePct;
+    cart = s.cart;
+    if (yours != nullptr)
+        *yours = s.yours;
+    return true;
+}
+
+CheckedLoad loadCheckedMemoryFile(const std::string& path, uint64_t now, MemoryFileHeader& header,
+                                  MemoryFileBodyV1& body, MemoryCartV1& cart, MemoryNameV3* name, MemoryYours* yours)
+{
+    MemoryFileHeader h{};
+    MemoryFileBodyV1 b{};
+    MemoryCartV1 c{};
+    MemoryNameV3 n{};
+    MemoryYours y{};
+    if (!loadMemoryFile(path, h, b, c, &n, &y)) {
+        if (!platform::pathExists(path))
+            return CheckedLoad::Missing;
+        setAsideUnreadable(path, now, kUnreadableReason);
+        return CheckedLoad::Unreadable;
+    }
+    const bool repaired = checkMemoryFileValues(b, c, &y);
+    if (repaired)
+        setAsideUnreadable(path, now, "held values the instrument cannot use and was read repaired");
+    header = h;
+    body = b;
+    cart = c;
+    if (name != nullptr)
+        *name = n;
+    if (yours != nullptr)
+        *yours = y;
+    return repaired ? CheckedLoad::Repaired : CheckedLoad::Read;
+}
+
 bool saveMemoryFile(const std::string& dir, const std::string& fileName, const MemoryFileBodyV1& body,
                     const MemoryCartV1& cart, uint64_t savedAt, const MemoryNameV3* name, const MemoryYours* yours)
 {
@@ -100,7 +159,7 @@ std::string memFileName(std::string_view name)
     return out + ".bin";
 }
 
-bool setAsideUnreadable(const std::string& path, uint64_t now)
+bool setAsideUnreadable(const std::string& path, uint64_t now, const char* why)
 {
     std::time_t t = static_cast<std::time_t>(now);
     std::tm local{};
@@ -108,7 +167,30 @@ bool setAsideUnreadable(const std::string& path, uint64_t now)
     if (localtime_r(&t, &local) != nullptr)
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     const std::string aside = path + ".unreadable-" + stamp;
-    return std::rename(path.c_str(), aside.c_str()) == 0 || !platform::pathExists(path);
+    if (std::rename(path.c_str(), aside.c_str()) == 0) {
+        platform::reportRecovered("aside:" + path);
+        platform::report(platform::Severity::Warning,
+                         "Quillimore: " + path + " " + why + "; it was kept as " + aside);
+        return true;
+    }
+    if (!platform::pathExists(path))
+        return true;
+    const int error = errno;
+    platform::reportOnce(platform::Severity::Error, "aside:" + path,
+                         "Quillimore: " + path + " " + why + ", and it cannot be moved aside (" +
+                             std::strerror(error) + "); the memory is not saved over it");
+    return false;
+}
+
+void reportMemorySave(const std::string& path, bool saved, int error)
+{
+    const std::string key = "save:" + path;
+    if (saved) {
+        platform::reportRecovered(key);
+        return;
+    }
+    platform::reportOnce(platform::Severity::Error, key,
+                         "Quillimore: the memory cannot be saved to " + path + ": " + std::strerror(error));
 }
 
 } // namespace quillimore::mem

@@ -51,6 +51,26 @@ namespace quillimore::mem {
 bool loadMemoryFile(const std::string& path, memfmt::MemoryFileHeader& header, MemoryFileBodyV1& body,
                     memfmt::MemoryCartV1& cart, memfmt::MemoryNameV3* name, memfmt::MemoryYours* yours);
 
+// Applies the value check a memory gets in the region (sanitizeState) to what a file holds:
+// trace and cart weights, Forget and Engrave, the played seconds. True when anything had to
+// change; the parts are then changed in place. yours may be null.
+bool checkMemoryFileValues(MemoryFileBodyV1& body, memfmt::MemoryCartV1& cart, memfmt::MemoryYours* yours) noexcept;
+
+enum class CheckedLoad {
+    Read,       // read, every value as the instrument would hold it
+    Repaired,   // read, with values the check had to change; the file was set aside
+    Unreadable, // there, but not a memory file this build reads; set aside (when it could be)
+    Missing,    // nothing under the name
+};
+
+// Reads path like loadMemoryFile, then applies checkMemoryFileValues. A file that is there but
+// cannot be read, or whose values needed repairs, is moved aside (setAsideUnreadable) before
+// its memory can be saved over it: nothing of the user's is lost without a copy. The outputs
+// are written only for Read and Repaired. now: wall-clock s, for the aside name. [main-thread]
+CheckedLoad loadCheckedMemoryFile(const std::string& path, uint64_t now, memfmt::MemoryFileHeader& header,
+                                  MemoryFileBodyV1& body, memfmt::MemoryCartV1& cart, memfmt::MemoryNameV3* name,
+                                  memfmt::MemoryYours* yours);
+
 // Writes a version-5 file (1576 bytes) named fileName in folder dir, creating the folder's
 // missing levels. A null name or yours is written as zeros. The old file is replaced in one
 // atomic rename once the new one is complete on disk: a failure or a crash at any point leaves
@@ -74,9 +94,16 @@ inline constexpr const char* kLiveFileName = "memory.bin";
 // store folder and its "memories" folder; a save in progress in any process is never touched.
 void removeStaleTemporaries(const std::string& storeDir);
 
-// Moves a file that exists but cannot be read as a memory file out of the way, to
-// "<path>.unreadable-<local date and time>", so that the next save does not destroy what the
-// user may still want to recover. True when the file is gone from path afterwards.
-bool setAsideUnreadable(const std::string& path, uint64_t now);
+inline constexpr const char* kUnreadableReason = "could not be read as a memory file";
+
+// Moves a file that exists but cannot be read as a memory file (or whose values needed
+// repairs) out of the way, to "<path>.unreadable-<local date and time>", so that the next save
+// does not destroy what the user may still want to recover, and says so (platform::report),
+// why completing "<path> ...". True when the file is gone from path afterwards.
+bool setAsideUnreadable(const std::string& path, uint64_t now, const char* why = kUnreadableReason);
+
+// Says once that the memory cannot be saved to path (error: the errno of the failure), however
+// often the save is retried, and nothing more until a save there succeeds (saved true).
+void reportMemorySave(const std::string& path, bool saved, int error);
 
 } // namespace quillimore::mem

@@ -36,6 +36,15 @@ void sanitizeState(MemoryState& state) noexcept
         state.forgetDays = 0.0;
     if (!std::isfinite(state.engravePct))
         state.engravePct = -1.0;
+    // The instrument's own ranges, which only a file or another build can have left: a Forget
+    // of 1e308 days would never forget, an Engrave of 1e308 % fills the trace at one note.
+    // What is not above 0 (Forget) or below 0 (Engrave) stays for the caller to replace.
+    if (state.forgetDays > kMaxForgetDays)
+        state.forgetDays = kMaxForgetDays;
+    else if (state.forgetDays > 0.0 && state.forgetDays < kMinForgetDays)
+        state.forgetDays = kMinForgetDays;
+    if (state.engravePct > kMaxEngravePct)
+        state.engravePct = kMaxEngravePct;
     if (!std::isfinite(state.yours.yours[1]) || state.yours.yours[1] < 0.0)
         state.yours.yours[1] = 0.0;
     if (!std::isfinite(state.rate) || state.rate < 1.0)

@@ -33,14 +33,18 @@ static_assert(offsetof(MemoryState, rate) == 1560);
 
 inline constexpr double kDefaultForgetDays = 7.0;
 inline constexpr double kDefaultEngravePct = 120.0;
+inline constexpr double kMinForgetDays = 1.0;
+inline constexpr double kMaxForgetDays = 90.0;
+inline constexpr double kMaxEngravePct = 200.0;
 
 // Every byte zero except forgetDays 7, engravePct 120 and rate 1 (updatedAt 0).
 MemoryState defaultState() noexcept;
 
 // Clamps the values another process or a file may have spoiled: trace values and cart weights
-// to 0..20 (not finite -> 0), a non-finite forgetDays -> 0, a non-finite engravePct -> -1,
-// yours[1] not finite or negative -> 0, rate not finite or below 1 -> 1. The caller decides
-// what forgetDays <= 0 and engravePct < 0 become. Stamps, name, yours[0], updatedAt stay.
+// to 0..20 (not finite -> 0), a non-finite forgetDays -> 0, a positive one into 1..90, a
+// non-finite engravePct -> -1, one above 200 -> 200, yours[1] not finite or negative -> 0, rate
+// not finite or below 1 -> 1. The caller decides what forgetDays <= 0 and engravePct < 0
+// become. Stamps, name, yours[0], updatedAt stay.
 void sanitizeState(MemoryState& state) noexcept;
 
 // Copies the trace and settings out of a state and back, for the forgetting, which works on

@@ -80,10 +80,10 @@ bool parseLine(std::string_view line, UserPreset& out) {
   if (taken == 0) return false;
 
   if (taken == kForget && pos < tab) {
-    for (auto& c : record.character) {
+    for (int i = 0; i < kCharacterCount; ++i) {
       const auto n = readNumber(line, pos, tab);
       if (!n) break;
-      c = n->value;
+      record.character[static_cast<std::size_t>(i)] = clampCharacter(i, n->value);
       pos = n->end;
     }
   }

@@ -1,5 +1,6 @@
 // Quillimore: the editor's memory requests, backups and the list of saved memory files.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -8,6 +9,7 @@
 #include "mem/MemoryFile.h"
 #include "platform/Folders.h"
 #include "platform/RegularFile.h"
+#include "platform/Report.h"
 #include "plugin/Quillimore.h"
 
 namespace quillimore {
@@ -32,6 +34,10 @@ bool isEmptyMemory(const mem::MemoryState& s) {
     return std::none_of(std::begin(s.trace), std::end(s.trace), [](double v) { return v > 1e-12; });
 }
 
+// The file system ends a path at its first NUL byte: a name holding one would save, load or
+// delete a file of another name (one the list never shows). Such a name is refused.
+bool hasNulByte(const std::string& name) { return name.find('\0') != std::string::npos; }
+
 }  // namespace
 
 std::vector<std::string> Quillimore::uiMemoryNames() {
@@ -46,6 +52,7 @@ void Quillimore::serviceMemoryOps(uint64_t now) {
         request = std::move(memoryRequest);
         memoryRequest = MemoryRequest{};
     }
+    if (hasNulByte(request.name)) request.kind = MemoryRequest::kNone;
     if (request.kind != MemoryRequest::kNone && machine.isOpen()) {
         const std::string dir = memoriesFolder();
         switch (request.kind) {
@@ -102,7 +109,12 @@ void Quillimore::saveLiveAs(const std::string& dir, const std::string& name, uin
     memfmt::MemoryYours yours{};
     yours.yours[0] = live.yours.yours[0];
     const mem::MemoryFileBodyV1 body = mem::bodyOf(live);
-    if (!mem::saveMemoryFile(dir, mem::memFileName(name), body, live.cart, live.updatedAt, &record, &yours)) return;
+    if (!mem::saveMemoryFile(dir, mem::memFileName(name), body, live.cart, live.updatedAt, &record, &yours)) {
+        const int error = errno;
+        platform::report(platform::Severity::Error, "Quillimore: the memory cannot be saved to " + dir + "/" +
+                                                        mem::memFileName(name) + ": " + std::strerror(error));
+        return;
+    }
     // The live memory takes the saved name; without the region mutex it keeps its old one.
     machine.withMachine(now, [&](mem::MemoryState& s) {
         s.name = record;
@@ -143,7 +155,12 @@ void Quillimore::backupLiveMemory(uint64_t now) {
         chosen = std::string(base) + " (" + std::to_string(n) + ")";
     }
     const mem::MemoryFileBodyV1 body = mem::bodyOf(live);
-    mem::saveMemoryFile(dir, mem::memFileName(chosen), body, live.cart, live.updatedAt, &live.name, &live.yours);
+    // The clear, install or load goes on without it, as the user asked; they hear of it.
+    if (!mem::saveMemoryFile(dir, mem::memFileName(chosen), body, live.cart, live.updatedAt, &live.name, &live.yours)) {
+        const int error = errno;
+        platform::report(platform::Severity::Warning, "Quillimore: no backup of the memory could be saved to " + dir +
+                                                          "/" + mem::memFileName(chosen) + ": " + std::strerror(error));
+    }
 }
 
 }  // namespace quillimore

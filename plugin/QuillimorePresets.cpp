@@ -28,7 +28,10 @@ void Quillimore::applySound(const std::array<double, kParamCount>& values,
     // A whole-set change from neither host nor editor: the trace is rebuilt, the machine-wide
     // settings are not marked.
     generation.fetch_add(2);
-    for (int i = 0; i < kCharacterCount; ++i) character[i].store(newCharacter[i], std::memory_order_relaxed);
+    // Every sound that reaches the voices passes here or through setCharacter: the range
+    // holds whatever list, file or half the values came from.
+    for (int i = 0; i < kCharacterCount; ++i)
+        character[i].store(clampCharacter(i, newCharacter[static_cast<size_t>(i)]), std::memory_order_relaxed);
 }
 
 int Quillimore::presetIndexByName(const std::string& name) const { return factoryPresetIndexByName(name); }

@@ -33,7 +33,8 @@ std::array<double, kCharacterCount> Quillimore::currentCharacter() const {
 }
 
 void Quillimore::setCharacter(const std::array<double, kCharacterCount>& c) {
-    for (int i = 0; i < kCharacterCount; ++i) character[i].store(c[static_cast<size_t>(i)], std::memory_order_relaxed);
+    for (int i = 0; i < kCharacterCount; ++i)
+        character[i].store(clampCharacter(i, c[static_cast<size_t>(i)]), std::memory_order_relaxed);
 }
 
 bool Quillimore::SerializeState(iplug::IByteChunk& chunk) const {

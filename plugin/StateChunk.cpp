@@ -101,8 +101,7 @@ double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallb
 
 void readCharacter(const std::uint8_t* p, std::array<double, kCharacterCount>& character) {
   for (int i = 0; i < kCharacterCount; ++i) {
-    character[static_cast<std::size_t>(i)] =
-        finiteOr(getF64(p + 8 * i), kDefaultCharacter[static_cast<std::size_t>(i)]);
+    character[static_cast<std::size_t>(i)] = clampCharacter(i, getF64(p + 8 * i));
   }
 }
 

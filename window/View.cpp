@@ -80,7 +80,8 @@ uint32_t editingKey(KeySym k) {
 
 }  // namespace
 
-std::unique_ptr<View> View::create(Connection& connection, unsigned long parent, int width, int height) {
+std::unique_ptr<View> View::create(Connection& connection, unsigned long parent, int width, int height,
+                                   uint32_t background) {
     Display* d = connection.display();
     const int screen = DefaultScreen(d);
     const bool topLevel = parent == 0;
@@ -88,7 +89,10 @@ std::unique_ptr<View> View::create(Connection& connection, unsigned long parent,
     const uint32_t errorsBefore = connection.sync();
 
     XSetWindowAttributes a{};
-    a.background_pixel = BlackPixel(d, screen);
+    // Until the first frame the server fills the view with the letterbox colour where it can.
+    Visual* visual = DefaultVisual(d, screen);
+    const bool rgb = visual->red_mask == 0xff0000 && visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
+    a.background_pixel = rgb ? background : BlackPixel(d, screen);
     a.event_mask = kEventMask;
     a.bit_gravity = NorthWestGravity;
     std::unique_ptr<View> v(new View(connection));
@@ -321,6 +325,8 @@ bool View::translateKey(void* xevent, Event& out) {
         const uint32_t c = keysymToUnicode(shifted != NoSymbol ? shifted : plain);
         out.key = c != 0 ? c : keysymToUnicode(plain);
     }
+    // A modifier on its own (Shift, Ctrl) is no key press the editor acts on.
+    if (out.key == 0 && IsModifierKey(plain)) return false;
     // Text comes with the key unless Ctrl is held; control characters are the editing keys' job.
     if (!ctrl && n > 0 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7f) {
         pendingText_ = Event{};

@@ -22,8 +22,10 @@ class View {
 public:
     // A child of `parent` (0: a top-level window, for tools and tests) of width × height, with
     // WM_CLASS "Quillimore" and _XEMBED_INFO (version 0, mapped). Not yet mapped. Null when the
-    // window could not be made (a parent that does not exist, among others).
-    static std::unique_ptr<View> create(Connection& connection, unsigned long parent, int width, int height);
+    // window could not be made (a parent that does not exist, among others). Until something is
+    // drawn the server fills the view with `background` (0xRRGGBB) where the screen allows.
+    static std::unique_ptr<View> create(Connection& connection, unsigned long parent, int width, int height,
+                                        uint32_t background);
     ~View();
     View(const View&) = delete;
     View& operator=(const View&) = delete;

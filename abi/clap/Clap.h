@@ -12,6 +12,7 @@
 #include "abi/clap/ext/AudioPorts.h"
 #include "abi/clap/ext/AudioPortsConfig.h"
 #include "abi/clap/ext/Gui.h"
+#include "abi/clap/ext/Log.h"
 #include "abi/clap/ext/NotePorts.h"
 #include "abi/clap/ext/Params.h"
 #include "abi/clap/ext/State.h"

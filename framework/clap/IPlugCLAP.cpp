@@ -7,6 +7,7 @@
 
 #include "framework/IdleService.h"
 #include "framework/clap/ClapEventInput.h"
+#include "framework/clap/ClapHostLog.h"
 #include "framework/clap/ClapGuard.h"
 
 namespace iplug {
@@ -77,6 +78,9 @@ bool IPlugCLAP::clapInit() {
   // tick ever sees a half-built plug-in.
   IdleService& idle = IdleService::instance();
   idle.join(this);
+  // Failures the user must hear of (the memory cannot be saved, a file was set aside) go to
+  // the host's log when it keeps one.
+  clapHostLogJoin(host_);
   const auto* timer = hostExtension<clap_host_timer_support>(CLAP_EXT_TIMER_SUPPORT);
   clap_id id = CLAP_INVALID_ID;
   if (timer != nullptr && timer->register_timer != nullptr &&
@@ -105,6 +109,7 @@ void IPlugCLAP::clapDestroy() {
     timerId_ = CLAP_INVALID_ID;
   }
   if (guiCreated_) guiDestroy();
+  if (inited_) clapHostLogLeave(host_);
   void (*onDestroyed)() = onDestroyed_;
   delete this;
   if (onDestroyed != nullptr) onDestroyed();

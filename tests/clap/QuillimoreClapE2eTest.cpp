@@ -13,6 +13,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -597,4 +600,95 @@ TEST_F(QuillimoreClapE2e, ParameterValuesRoundTripThroughText) {
 }
 
 }  // namespace
+}  // namespace quillimore::test
+
+namespace quillimore::test {
+namespace {
+
+// A host with nothing but a log: no timer and no callback requests, so the module's own idle
+// worker ticks the instance.
+struct LoggingHost {
+  static const void* getExtension(const clap_host* h, const char* id) {
+    return std::strcmp(id, CLAP_EXT_LOG) == 0 ? &static_cast<LoggingHost*>(h->host_data)->log : nullptr;
+  }
+  static void logMessage(const clap_host* h, clap_log_severity severity, const char* msg) {
+    auto* self = static_cast<LoggingHost*>(h->host_data);
+    std::lock_guard<std::mutex> lock(self->mutex);
+    self->messages.emplace_back(severity, msg);
+  }
+  std::vector<std::pair<clap_log_severity, std::string>> heard() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return messages;
+  }
+
+  clap_host_log log{&logMessage};
+  clap_host host{CLAP_VERSION_DECLARED, this, "Logging Host", "Quillimore tests", "", "1.0", &getExtension,
+                 nullptr, nullptr, nullptr};
+  std::mutex mutex;
+  std::vector<std::pair<clap_log_severity, std::string>> messages;
+};
+
+bool pushNothing(const clap_output_events*, const clap_event_header*) { return true; }
+
+// Moves Forget through the params flush, as a host does while the plug-in is inactive: the
+// idle tick then writes the machine-wide setting and the memory is to be saved.
+void moveForget(const clap_plugin* plugin, double days) {
+  const auto* params = static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+  ASSERT_NE(params, nullptr);
+  host::ClapEventList in;
+  in.paramValue(0, kForget, days);
+  const clap_output_events out{nullptr, &pushNothing};
+  params->flush(plugin, in.list(), &out);
+}
+
+}  // namespace
+
+// The memory cannot be saved (a file stands where the data folder should be): the user hears
+// of it in the host's log when the host keeps one.
+TEST_F(QuillimoreClapE2e, AMemoryThatCannotBeSavedIsToldToTheHostsLog) {
+  const std::string blocked = (store / "blocked").string();
+  { std::ofstream(blocked) << "not a folder"; }
+  ::setenv("QUILLIMORE_TEST_STORE", blocked.c_str(), 1);
+
+  LoggingHost logging;
+  const clap_plugin* plugin = clapModule().factory()->create_plugin(clapModule().factory(), &logging.host, kQuillimoreId);
+  ASSERT_NE(plugin, nullptr);
+  ASSERT_TRUE(plugin->init(plugin));
+  moveForget(plugin, 30.0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (logging.heard().empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // more ticks: still one message
+  plugin->destroy(plugin);
+
+  const auto heard = logging.heard();
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].first, CLAP_LOG_ERROR);
+  EXPECT_EQ(heard[0].second, "Quillimore: the memory cannot be saved to " + blocked + "/memory.bin: Not a directory");
+}
+
+// Without a host log, the same failure goes to standard error.
+TEST_F(QuillimoreClapE2e, WithoutAHostLogTheFailureGoesToStandardError) {
+  const std::string blocked = (store / "blocked").string();
+  { std::ofstream(blocked) << "not a folder"; }
+  ::setenv("QUILLIMORE_TEST_STORE", blocked.c_str(), 1);
+
+  testing::internal::CaptureStderr();
+  {
+    auto inst = host::ClapInstance::create(clapModule().factory(), kQuillimoreId);
+    ASSERT_TRUE(inst && inst->init());
+    host::ClapEventList forget;
+    forget.paramValue(0, kForget, 30.0);
+    inst->flushParams(forget);
+    for (int i = 0; i < 20; ++i) {
+      inst->fireTimers();
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Quillimore: the memory cannot be saved to " + blocked + "/memory.bin: Not a directory\n"),
+            std::string::npos)
+      << err;
+}
+
 }  // namespace quillimore::test

@@ -304,6 +304,33 @@ TEST_F(MemoryRequests, NoNameLeavesTheMemoriesFolder) {
     EXPECT_TRUE(std::filesystem::exists(folder / "memories" / "a-b.bin"));
 }
 
+TEST_F(MemoryRequests, ANameHoldingANulByteIsRefusedAndTheLongestFileNameSaves) {
+    TestPlug& p = makePlug();
+    p.OnIdle();
+    post(p, MemoryRequest::kSaveLive, 0, "Evening");
+    p.OnIdle();
+    const std::set<std::string> before = filesIn(folder / "memories");
+    const std::string liveName = memoryOf(p).name.name;
+    // The path would end at the NUL: a save would write "Eve" (never listed), a delete or a
+    // load would reach "Evening" under another name.
+    const std::string withNul[] = {std::string("Eve\0ning", 8), std::string("Evening\0.x", 10),
+                                   std::string("Evening\0", 8)};
+    for (const int32_t kind : {MemoryRequest::kSaveLive, MemoryRequest::kDeleteFile, MemoryRequest::kLoadFile})
+        for (const std::string& name : withNul) {
+            post(p, kind, 0, name);
+            p.OnIdle();
+            EXPECT_EQ(filesIn(folder / "memories"), before) << "kind " << kind;
+            EXPECT_EQ(std::string(memoryOf(p).name.name), liveName) << "kind " << kind;
+        }
+    // A name whose file name takes all 255 bytes a folder entry may hold.
+    const std::string longest(255 - 4, 'n');
+    post(p, MemoryRequest::kSaveLive, 0, longest);
+    p.OnIdle();
+    EXPECT_TRUE(std::filesystem::exists(folder / "memories" / (longest + ".bin")));
+    const auto names = p.uiMemoryNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), longest), names.end());
+}
+
 std::atomic<uint64_t> gSteadyMs{5000000};
 uint64_t steadyMs() { return gSteadyMs.load(); }
 

@@ -1,5 +1,6 @@
 // Tests of the saved state, the sealed copy, undo and A/B on the plug-in class.
 #include "plugin/ParamId.h"
+#include "plugin/StateChunk.h"
 #include "tests/support/PluginFixture.h"
 
 #include <functional>
@@ -49,6 +50,31 @@ TEST_F(SavedState, RoundTripRestoresEverythingTheProjectKeeps) {
     EXPECT_FALSE(b.abSlots.halves[0].hasMachine);
     EXPECT_EQ(b.abSlots.halves[0].params[kCutoff], 1234.0);
     EXPECT_EQ(b.generation.load() % 2, 0);
+}
+
+TEST_F(SavedState, SoundValuesOutOfRangeNeverReachTheVoices) {
+    TestPlug& p = makePlug();
+    // A user list or a project half that holds what no file reader would let through still
+    // reaches the voices only inside the range.
+    UserPreset wild;
+    wild.name = "Wild";
+    wild.character = {1e300, 1e300, 1e300, 1000.0};
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        p.userPresets = {wild};
+    }
+    p.recallUserPreset("Wild", false);
+    for (int i = 0; i < kCharacterCount; ++i)
+        EXPECT_EQ(p.character[i].load(), kCharacterMax[static_cast<size_t>(i)]) << i;
+
+    StateRecord state;
+    state.link.character = {-1e300, -1e300, -1e300, -1e300};
+    const auto bytes = encodeState(state);
+    iplug::IByteChunk chunk;
+    chunk.PutBytes(bytes.data(), static_cast<int>(bytes.size()));
+    ASSERT_GT(p.UnserializeState(chunk, 0), 0);
+    for (int i = 0; i < kCharacterCount; ++i)
+        EXPECT_EQ(p.character[i].load(), kCharacterMin[static_cast<size_t>(i)]) << i;
 }
 
 TEST_F(SavedState, AStateWithoutSealClearsTheInstancesSeal) {

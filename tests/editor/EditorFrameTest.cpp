@@ -41,6 +41,19 @@ TEST_F(EditorFrame, AFrameFillsTheHitMapAndKeepsTheFitForInput) {
     EXPECT_GT(ui.hitMap.items.size(), 29u);  // at least every parameter's control
 }
 
+// The window is sent only what a frame changed: an unchanged pass sends nothing.
+TEST_F(EditorFrame, AFrameIsMarkedChangedOnlyWhenItDrewSomethingNew) {
+    QuillimoreUI& ui = makeEditor();
+    ASSERT_TRUE(ui.renderFrame());
+    EXPECT_TRUE(ui.frameChanged);
+    ASSERT_TRUE(ui.renderFrame());
+    EXPECT_FALSE(ui.frameChanged);
+    ui.heldNote = 60;
+    ui.heldPressure = 0.5f;
+    ASSERT_TRUE(ui.renderFrame());
+    EXPECT_TRUE(ui.frameChanged);
+}
+
 TEST_F(EditorFrame, NothingIsDrawnIntoASliverOrWithoutAPlugin) {
     QuillimoreUI& ui = makeEditor();
     for (auto [w, h] : {std::pair{1.0f, 660.0f}, std::pair{960.0f, 1.0f}}) {

@@ -3,12 +3,14 @@
 #include "mem/MachineMemory.h"
 #include "mem/MemoryFile.h"
 #include "platform/Folders.h"
+#include "platform/Report.h"
 #include "tests/support/RegionFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <numeric>
@@ -309,16 +311,86 @@ TEST_F(Flush, WritesTheLiveMemoryAsTheFileFormat)
     EXPECT_EQ(yours.yours[1], 77.0);
 }
 
-TEST_F(Flush, NeverWritesOverAMemoryBinItCannotRead)
+namespace {
+
+std::vector<std::string> gHeard;
+void collect(quillimore::platform::Severity, const char* message) { gHeard.emplace_back(message); }
+
+// Collects what is reported while it lives, instead of standard error.
+struct HeardReports {
+    HeardReports()
+    {
+        gHeard.clear();
+        quillimore::platform::setReportSink(&collect);
+    }
+    ~HeardReports() { quillimore::platform::setReportSink(nullptr); }
+    const std::vector<std::string>& messages() const { return gHeard; }
+};
+
+} // namespace
+
+TEST_F(Flush, NeverWritesOverAMemoryBinItCannotReadAndSaysWhereItWent)
 {
     // Another program (or a newer version of this one) left a file this build cannot read.
     std::ofstream(livePath()) << "VAQM but not really";
+    HeardReports heard;
     h->flush(kNow, true);
     EXPECT_FALSE(h->dirty());
     const auto names = quillimore::platform::listFiles(store.path());
     EXPECT_EQ(names.size(), 2u);
+    ASSERT_EQ(heard.messages().size(), 1u);
+    EXPECT_NE(heard.messages()[0].find(livePath() + " could not be read as a memory file; it was kept as " +
+                                       livePath() + ".unreadable-"),
+              std::string::npos)
+        << heard.messages()[0];
     quillimore::memfmt::MemoryFileHeader header{};
     qm::MemoryFileBodyV1 body{};
     quillimore::memfmt::MemoryCartV1 cart{};
     EXPECT_TRUE(qm::loadMemoryFile(livePath(), header, body, cart, nullptr, nullptr));
+}
+
+TEST_F(Engrave, AScaledTraceNeverExceedsTwentyEvenByRounding)
+{
+    // Scaling the largest value v by 20 / v can round to one ulp above 20; many different
+    // overflows make sure some of them would.
+    setRate(100);
+    ASSERT_TRUE(h->withMachine(kNow, [](qm::MemoryState& s) { s.engravePct = 200; }));
+    const auto pcs = stringPitchClasses();
+    for (int i = 0; i < 400; ++i) {
+        const qd::InkEvent e{static_cast<double>(1 + i % 11), 0.05 + 0.0137 * (i % 97), 60 + i % 12, 0};
+        ASSERT_TRUE(h->engrave(&e, 1, pcs, kNow));
+        const qm::MemoryState s = state();
+        for (int m = 0; m < qd::kModeCount; ++m)
+            ASSERT_LE(s.trace[m], 20.0) << "event " << i << " mode " << m;
+    }
+}
+
+TEST_F(Flush, AMemoryThatCannotBeSavedIsReportedOnceAndAgainAfterItWasSavedOnce)
+{
+    // A file where the data folder should be: every save fails, on every idle tick.
+    const std::string blocked = store / "blocked";
+    std::ofstream(blocked) << "not a folder";
+    qm::MachineMemory other(blocked, regionName);
+    ASSERT_TRUE(other.open(kNow));
+    HeardReports heard;
+    ASSERT_TRUE(other.engrave(nullptr, 0, {}, kNow));
+    for (int tick = 0; tick < 5; ++tick)
+        other.flush(kNow + tick, true);
+    EXPECT_TRUE(other.dirty()) << "kept for the next try";
+    ASSERT_EQ(heard.messages().size(), 1u);
+    EXPECT_EQ(heard.messages()[0],
+              "Quillimore: the memory cannot be saved to " + blocked + "/memory.bin: Not a directory");
+
+    std::remove(blocked.c_str());
+    other.flush(kNow + 10, true);
+    EXPECT_FALSE(other.dirty());
+    EXPECT_EQ(heard.messages().size(), 1u) << "a success says nothing";
+
+    std::filesystem::remove_all(blocked);
+    std::ofstream(blocked) << "not a folder again";
+    ASSERT_TRUE(other.engrave(nullptr, 0, {}, kNow + 20));
+    other.flush(kNow + 20, true);
+    other.flush(kNow + 21, true);
+    EXPECT_EQ(heard.messages().size(), 2u) << "failing anew is news";
+    other.releaseSlot();
 }

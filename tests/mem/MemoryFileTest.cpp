@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 namespace qm = quillimore::mem;
@@ -269,4 +270,94 @@ TEST(SetAsideUnreadable, MovesTheFileToADatedNameBesideIt)
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].rfind("memory.bin.unreadable-", 0), 0u) << names[0];
     EXPECT_EQ(readBytes(tmp / names[0]), (Bytes{1, 2, 3}));
+}
+
+TEST(MemoryFileCheck, ValuesTheInstrumentCannotHoldAreRepairedAndSaid)
+{
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        size_t at;      // byte offset in the file image
+        double value;   // written there (a float for the cart)
+        bool repaired;
+        double becomes; // read back at the same place after the check
+    } cases[] = {
+        {"Forget 1e308 days", 344, 1e308, true, 90.0},
+        {"Forget half a day", 344, 0.5, true, 1.0},
+        {"Forget not finite", 344, kNaN, true, 0.0}, // 0: the caller's settings stand in
+        {"Forget 0, not set", 344, 0.0, false, 0.0},
+        {"Engrave 1e308 %", 352, 1e308, true, 200.0},
+        {"Engrave -1, not set", 352, -1.0, false, -1.0},
+        {"a NaN trace value", 24 + 8 * 5, kNaN, true, 0.0},
+        {"a trace value of 25", 24 + 8 * 5, 25.0, true, 20.0},
+        {"a negative cart weight", 360 + 4 * 20, -3.0, true, 0.0},
+        {"negative played seconds", 1568, -5.0, true, 0.0},
+        {"nothing wrong", 344, 30.0, false, 30.0},
+    };
+    TempFolder tmp;
+    for (const auto& c : cases) {
+        Bytes image = fullImage();
+        if (c.at >= 360 && c.at < 1512)
+            put(image, c.at, static_cast<float>(c.value));
+        else
+            put(image, c.at, c.value);
+        writeBytes(tmp / "x.bin", image);
+        Loaded l = load(tmp / "x.bin");
+        ASSERT_TRUE(l.ok) << c.what;
+        EXPECT_EQ(qm::checkMemoryFileValues(l.body, l.cart, &l.yours), c.repaired) << c.what;
+        // Place the checked parts back into an image to read the value where it was written.
+        Bytes checked = image;
+        std::memcpy(checked.data() + 24, &l.body, sizeof l.body);
+        std::memcpy(checked.data() + 360, &l.cart, sizeof l.cart);
+        std::memcpy(checked.data() + 1560, &l.yours, sizeof l.yours);
+        double got = 0.0;
+        if (c.at >= 360 && c.at < 1512) {
+            float f;
+            std::memcpy(&f, checked.data() + c.at, sizeof f);
+            got = f;
+        } else {
+            std::memcpy(&got, checked.data() + c.at, sizeof got);
+        }
+        EXPECT_EQ(got, c.becomes) << c.what;
+    }
+}
+
+TEST(MemoryFileCheck, ALoadThatNeededRepairsKeepsTheOriginalAside)
+{
+    TempFolder tmp;
+    const std::string path = tmp / "memory.bin";
+    const struct {
+        const char* what;
+        Bytes image;
+        qm::CheckedLoad outcome;
+        size_t filesAfter;
+    } cases[] = {
+        {"a sound file", fullImage(), qm::CheckedLoad::Read, 1},
+        {"Engrave 1e308", [] { Bytes b = fullImage(); put(b, 352, 1e308); return b; }(), qm::CheckedLoad::Repaired, 1},
+        {"not a memory file", Bytes{1, 2, 3}, qm::CheckedLoad::Unreadable, 1},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& name : quillimore::platform::listFiles(tmp.path()))
+            std::remove((tmp / name).c_str());
+        writeBytes(path, c.image);
+        qf::MemoryFileHeader header{};
+        qm::MemoryFileBodyV1 body{};
+        qf::MemoryCartV1 cart{};
+        EXPECT_EQ(qm::loadCheckedMemoryFile(path, 1'700'000'000, header, body, cart, nullptr, nullptr), c.outcome)
+            << c.what;
+        const auto names = quillimore::platform::listFiles(tmp.path());
+        ASSERT_EQ(names.size(), c.filesAfter) << c.what;
+        if (c.outcome == qm::CheckedLoad::Read) {
+            EXPECT_EQ(names[0], "memory.bin");
+            continue;
+        }
+        // The user's bytes, whole, under the aside name; nothing left to be saved over.
+        EXPECT_EQ(names[0].rfind("memory.bin.unreadable-", 0), 0u) << c.what;
+        EXPECT_EQ(readBytes(tmp / names[0]), c.image) << c.what;
+    }
+    qf::MemoryFileHeader header{};
+    qm::MemoryFileBodyV1 body{};
+    qf::MemoryCartV1 cart{};
+    EXPECT_EQ(qm::loadCheckedMemoryFile(tmp / "none.bin", 1, header, body, cart, nullptr, nullptr),
+              qm::CheckedLoad::Missing);
 }

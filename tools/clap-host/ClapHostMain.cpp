@@ -1,7 +1,9 @@
 // quillimore-clap-host: loads a .clap module as a host does and lists its plug-ins; with
 // --instance also their parameters, port configurations and ports. Every text the module hands
 // over is read as hosts read it: a null where a text belongs is reported and fails the scan.
-// Rendering through a module is quillimore-render --module.
+// The editor command opens a plug-in's editor in a window of a private X server and writes what
+// the window shows. Rendering through a module is quillimore-render --module.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,7 +11,10 @@
 
 #include "tools/clap-host/ClapInstance.h"
 #include "tools/clap-host/ClapModuleFile.h"
+#include "abi/clap/ext/Gui.h"
 #include "tools/cli/CommandLine.h"
+#include "tools/editor-shot/HostWindow.h"
+#include "tools/editor-shot/PrivateXServer.h"
 
 namespace {
 
@@ -21,13 +26,17 @@ constexpr char kProgram[] = "quillimore-clap-host";
 // One line per command; a new command adds its line, its options and a branch in main.
 constexpr char kUsage[] =
     "usage: quillimore-clap-host scan MODULE.clap [--instance]\n"
+    "       quillimore-clap-host editor MODULE.clap --png FILE [--size WxH]\n"
     "  scan        load the module as a host does and list its plug-ins\n"
+    "  editor      open the first plug-in's editor in a window of WxH (default 960x660) on a\n"
+    "              private X server (Xvfb) and write what the window shows to FILE (an\n"
+    "              instance of Quillimore opens this machine's memory)\n"
     "  --instance  also make an instance of each plug-in to list its parameters and port\n"
     "              configurations (an instance of Quillimore opens this machine's memory)\n"
     "  --help      print this and exit\n"
     "(to play a phrase or MIDI file through a module: quillimore-render --module MODULE.clap)\n";
 
-constexpr quillimore::cli::OptionSpec kOptions[] = {{"--instance", false}};
+constexpr quillimore::cli::OptionSpec kOptions[] = {{"--instance", false}, {"--png", true}, {"--size", true}};
 
 // A failure of the work itself: status 1.
 int fail(const std::string& message) {
@@ -136,6 +145,39 @@ int scan(const std::string& path, bool instance) {
   return text.sawNull() ? 1 : 0;
 }
 
+int editorPicture(const std::string& path, const std::string& png, int width, int height) {
+  if (const std::string why = notAModule(path); !why.empty()) return fail(why);
+  std::string error;
+  quillimore::tools::PrivateXServer server;
+  if (!server.start(std::max(width, 640), std::max(height, 480), error)) return fail(error);
+  auto module = ClapModuleFile::load(path, &error);
+  if (!module) return fail("cannot load " + path + ": " + error);
+  if (!module->init()) return fail(path + ": the module's init failed");
+  const clap_plugin_factory* f = module->factory();
+  if (f == nullptr || f->get_plugin_count(f) == 0) return fail(path + " has no plug-in");
+  const clap_plugin_descriptor* d = f->get_plugin_descriptor(f, 0);
+  if (d == nullptr || d->id == nullptr) return fail(path + " describes no plug-in");
+  auto inst = ClapInstance::create(f, d->id);
+  if (!inst || !inst->init()) return fail("cannot make an instance");
+  const auto* gui = inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
+  if (gui == nullptr || !gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false)) return fail(path + " offers no editor");
+  quillimore::tools::HostWindow window;
+  if (!window.open(width, height, error)) return fail(error);
+  auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
+  if (gui->adjust_size(inst->plugin(), &w, &h)) gui->set_size(inst->plugin(), w, h);
+  clap_window parent{};
+  parent.api = CLAP_WINDOW_API_X11;
+  parent.x11 = window.id();
+  int status = 0;
+  if (!gui->set_parent(inst->plugin(), &parent) || !gui->show(inst->plugin())) {
+    status = fail("the editor could not open");
+  } else if (!window.writePng(png, 5, error)) {
+    status = fail(error);
+  }
+  gui->destroy(inst->plugin());
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +194,16 @@ int main(int argc, char** argv) {
     if (words.size() < 2) return usageError("scan needs a module");
     if (words.size() > 2) return usageError("unexpected argument " + words[2]);
     return scan(words[1], line->has("--instance"));
+  }
+  if (words[0] == "editor") {
+    if (words.size() < 2) return usageError("editor needs a module");
+    if (words.size() > 2) return usageError("unexpected argument " + words[2]);
+    const std::string* png = line->value("--png");
+    if (png == nullptr || png->empty()) return usageError("editor needs --png FILE");
+    int w = 960, h = 660;
+    if (const std::string* size = line->value("--size"); size && !quillimore::tools::parseSize(*size, w, h))
+      return usageError("--size wants WxH, for example 1200x825");
+    return editorPicture(words[1], *png, w, h);
   }
   return usageError("unknown command " + words[0]);
 }

@@ -1,12 +1,19 @@
-// quillimore-host: loads a VST3 bundle as a host does and lists its classes. It makes no
-// instance, so scanning the real module never opens this machine's memory. Rendering through a
-// module is quillimore-render --module.
+// quillimore-host: loads a VST3 bundle as a host does and lists its classes (scan makes no
+// instance, so scanning the real module never opens this machine's memory), or opens its editor
+// in a window of a private X server and writes what the window shows. Rendering through a module
+// is quillimore-render --module.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "abi/vst3/PlugView.h"
 #include "tools/cli/CommandLine.h"
+#include "tools/editor-shot/HostWindow.h"
+#include "tools/editor-shot/PrivateXServer.h"
+#include "tools/host/vst3/HostApplication.h"
+#include "tools/host/vst3/Vst3Instance.h"
 #include "tools/host/vst3/Vst3Module.h"
 
 namespace {
@@ -16,7 +23,11 @@ constexpr char kProgram[] = "quillimore-host";
 // One line per command; a new command adds its line, its options and a branch in main.
 constexpr char kUsage[] =
     "usage: quillimore-host scan BUNDLE.vst3\n"
+    "       quillimore-host editor BUNDLE.vst3 --png FILE [--size WxH]\n"
     "  scan    load the bundle as a host does and list its classes (no instance is made)\n"
+    "  editor  open the first class's editor in a window of WxH (default 960x660) on a private\n"
+    "          X server (Xvfb) and write what the window shows to FILE (an instance of\n"
+    "          Quillimore opens this machine's memory)\n"
     "  --help  print this and exit\n"
     "(to play a phrase or MIDI file through a module: quillimore-render --module BUNDLE.vst3)\n";
 
@@ -58,11 +69,41 @@ int scan(const std::string& bundle) {
   return 0;
 }
 
+int editorPicture(const std::string& bundle, const std::string& png, int width, int height) {
+  if (const std::string why = notABundle(bundle); !why.empty()) return fail(why);
+  std::string error;
+  quillimore::tools::PrivateXServer server;
+  if (!server.start(std::max(width, 640), std::max(height, 480), error)) return fail(error);
+  auto module = qhost::Vst3Module::load(bundle, error);
+  if (!module) return fail("cannot load " + bundle + ": " + error);
+  qhost::HostApplication app;
+  auto inst = qhost::Vst3Instance::create(*module, 0, error);
+  if (!inst) return fail("cannot make an instance: " + error);
+  if (!inst->initialize(&app)) return fail("the instance did not initialise");
+  quillimore::tools::HostWindow window;
+  if (!window.open(width, height, error)) return fail(error);
+  vst::IPlugView* view = inst->controller()->createView(vst::kEditorViewName);
+  if (view == nullptr) return fail(bundle + " offers no editor");
+  vst::ViewRect rect{0, 0, width, height};
+  view->onSize(&rect);
+  int status = 0;
+  if (view->attached(reinterpret_cast<void*>(window.id()), vst::kPlatformTypeX11EmbedWindowID) != vst::kResultOk) {
+    status = fail("the editor could not open");
+  } else {
+    if (!window.writePng(png, 5, error)) status = fail(error);
+    view->removed();
+  }
+  view->release();
+  inst->terminate();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string error;
-  const auto line = quillimore::cli::parseCommandLine(argc, argv, {}, error);
+  static constexpr quillimore::cli::OptionSpec kOptions[] = {{"--png", true}, {"--size", true}};
+  const auto line = quillimore::cli::parseCommandLine(argc, argv, kOptions, error);
   if (!line) return usageError(error);
   if (line->help) {
     std::fputs(kUsage, stdout);
@@ -74,6 +115,16 @@ int main(int argc, char** argv) {
     if (words.size() < 2) return usageError("scan needs a bundle");
     if (words.size() > 2) return usageError("unexpected argument " + words[2]);
     return scan(words[1]);
+  }
+  if (words[0] == "editor") {
+    if (words.size() < 2) return usageError("editor needs a bundle");
+    if (words.size() > 2) return usageError("unexpected argument " + words[2]);
+    const std::string* png = line->value("--png");
+    if (png == nullptr || png->empty()) return usageError("editor needs --png FILE");
+    int w = 960, h = 660;
+    if (const std::string* size = line->value("--size"); size && !quillimore::tools::parseSize(*size, w, h))
+      return usageError("--size wants WxH, for example 1200x825");
+    return editorPicture(words[1], *png, w, h);
   }
   return usageError("unknown command " + words[0]);
 }

@@ -1,0 +1,274 @@
+// The editor of the real modules (VST3 and CLAP) in a host's X window under Xvfb, driven by real pointer and
+// keyboard input (XTest): a knob drag reaches the host as one gesture and changes the parameter
+// it reads, a click on a key sounds in the next blocks, and a preset name typed in the preset
+// menu is saved to the shared preset file.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstring>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "abi/vst3/PlugView.h"
+#include "panel/PanelRenderer.h"
+#include "tests/e2e/E2eSupport.h"
+#include "tests/window/XParent.h"
+#include "tools/clap-host/ClapEventList.h"
+#include "tools/clap-host/ClapInstance.h"
+#include "tools/clap-host/ClapModuleFile.h"
+#include "tools/host/vst3/PlugFrame.h"
+
+namespace {
+
+using quillimore::test::eventually;
+using quillimore::test::XParent;
+using Ctrl = qlui::PanelState::Ctrl;
+
+constexpr uint32_t kLetterbox = 0x0A0C0F;
+constexpr vst::ParamID kCarveId = 2;
+
+// Where the panel draws a control in a state like `state`, in canvas units (the window's pixels
+// at the default size).
+std::optional<qlui::Hit> hitOf(const qlui::PanelState& state, Ctrl ctrl, int32_t index) {
+    qlui::PanelRenderer renderer;
+    renderer.render(state, 1.f);
+    std::optional<qlui::Hit> found;
+    for (const qlui::Hit& h : renderer.hits().items)
+        if (h.ctrl == ctrl && h.index == index) found = h;
+    return found;
+}
+
+class EditorInHost : public e2e::E2eFixture {
+protected:
+    void SetUp() override {
+        E2eFixture::SetUp();
+        // The editor's files in the test's folder; the tour counts as seen, so no welcome card
+        // lies over the panel.
+        const std::filesystem::path xdg = store / "xdg";
+        std::filesystem::create_directories(xdg / "VemoAudio" / "Quillimore");
+        std::ofstream(xdg / "VemoAudio" / "Quillimore" / "tour-done.txt") << "done\n";
+        ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("XDG_DATA_HOME");
+        E2eFixture::TearDown();
+    }
+
+    // The first frame has been drawn (and its controls are known) once the window shows what
+    // the panel draws at a point of the header, rather than the letterbox behind it.
+    void waitForFirstFrame(XParent& parent) {
+        qlui::PanelRenderer reference;
+        reference.render(qlui::PanelState{}, 1.f);
+        const auto& c = reference.canvas();
+        uint32_t word = 0;
+        std::memcpy(&word, c.pixels() + 6 * static_cast<size_t>(c.stride()) + 6 * 4, 4);
+        const uint32_t header = word & 0xFFFFFFu;
+        EXPECT_NE(header, kLetterbox);
+        EXPECT_TRUE(eventually([&] { return parent.pixel(6, 6) == header; })) << std::hex << parent.pixel(6, 6);
+    }
+    // One instance of the VST3 module with its editor open in a host window of the default
+    // size, the panel drawn; the view is let go of when this ends.
+    struct Vst3Editor {
+        explicit Vst3Editor(qhost::HostApplication& app) : player(app, 1, 48000, 512), parent(960, 660) {}
+        ~Vst3Editor() {
+            if (view == nullptr) return;
+            view->removed();
+            view->setFrame(nullptr);
+            view->release();
+        }
+        e2e::Player player;
+        XParent parent;
+        qhost::PlugFrame frame{true};
+        vst::IPlugView* view = nullptr;
+    };
+    std::unique_ptr<Vst3Editor> openVst3Editor() {
+        auto e = std::make_unique<Vst3Editor>(app);
+        if (!e->player.ok() || !e->parent.ok()) return nullptr;
+        e->view = e->player.inst->controller()->createView("editor");
+        if (e->view == nullptr) return nullptr;
+        e->view->setFrame(&e->frame);
+        if (e->view->attached(e->parent.handle(), "X11EmbedWindowID") != vst::kResultOk) return nullptr;
+        waitForFirstFrame(e->parent);
+        return e;
+    }
+    void click(XParent& parent, int x, int y) {
+        parent.moveTo(x, y);
+        parent.button(true);
+        parent.button(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));  // a few editor frames
+    }
+    void typeKey(XParent& parent, KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(parent.display, sym);
+        XTestFakeKeyEvent(parent.display, code, True, CurrentTime);
+        XTestFakeKeyEvent(parent.display, code, False, CurrentTime);
+        XSync(parent.display, False);
+    }
+};
+
+TEST_F(EditorInHost, AKnobDragIsOneGestureTheHostSees) {
+    const auto editor = openVst3Editor();
+    ASSERT_TRUE(editor);
+    e2e::Player& p = editor->player;
+    XParent& parent = editor->parent;
+
+    const auto knob = hitOf(qlui::PanelState{}, Ctrl::Param, kCarveId);
+    ASSERT_TRUE(knob && knob->drag);
+    const int x = static_cast<int>(knob->rect.x + knob->rect.w / 2);
+    const int y = static_cast<int>(knob->rect.y + knob->rect.h / 2);
+    const double before = p.inst->controller()->getParamNormalized(kCarveId);
+    parent.moveTo(x, y);
+    parent.button(true);
+    for (int step = 1; step <= 8; ++step) {
+        parent.moveTo(x, y - 4 * step);  // 32 canvas units up: a fifth of the range
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    parent.button(false);
+    // The gesture reaches the host on its main thread, from the frame's run loop.
+    std::vector<qhost::ComponentHandler::Call> calls;
+    EXPECT_TRUE(eventually([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        editor->frame.runLoop().fireTimers();
+        calls = p.inst->handler().calls();
+        return !calls.empty() && calls.back().kind == 'e';
+    }));
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front().kind, 'b');
+    EXPECT_EQ(calls.front().id, kCarveId);
+    EXPECT_EQ(calls.back().id, kCarveId);
+    for (size_t i = 1; i + 1 < calls.size(); ++i) EXPECT_EQ(calls[i].kind, 'p');
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const auto& c) { return c.kind == 'b'; }), 1);
+    EXPECT_NEAR(calls[calls.size() - 2].value, before + 0.2, 0.02);
+    EXPECT_NEAR(p.inst->controller()->getParamNormalized(kCarveId), before + 0.2, 0.02);
+}
+
+TEST_F(EditorInHost, AClickOnAKeySoundsInTheNextBlocks) {
+    const auto editor = openVst3Editor();
+    ASSERT_TRUE(editor);
+    e2e::Player& p = editor->player;
+    XParent& parent = editor->parent;
+    p.render(2048, 512);
+    ASSERT_LT(p.energy(0), 1e-12) << "silence before the click";
+
+    const auto key = hitOf(qlui::PanelState{}, Ctrl::Key, 60);
+    ASSERT_TRUE(key);
+    parent.moveTo(static_cast<int>(key->rect.x + key->rect.w / 2), static_cast<int>(key->rect.y + key->rect.h * 0.3f));
+    parent.button(true);
+    EXPECT_TRUE(eventually([&] {
+        p.render(512, 512);
+        return p.energy(0) > 1e-6;
+    }));
+    parent.button(false);
+}
+
+TEST_F(EditorInHost, APresetNameTypedInTheMenuIsSaved) {
+    const auto editor = openVst3Editor();
+    ASSERT_TRUE(editor);
+    e2e::Player& p = editor->player;
+    XParent& parent = editor->parent;
+
+    const auto box = hitOf(qlui::PanelState{}, Ctrl::PresetBox, -1);
+    ASSERT_TRUE(box);
+    click(parent, static_cast<int>(box->rect.x + box->rect.w / 2), static_cast<int>(box->rect.y + box->rect.h / 2));
+    qlui::PanelState menu;
+    menu.presetMenuOpen = true;
+    menu.presetCategory = 0;  // "Init" is the current preset
+    const auto saveAs = hitOf(menu, Ctrl::PresetSaveAs, -1);
+    ASSERT_TRUE(saveAs);
+    click(parent, static_cast<int>(saveAs->rect.x + saveAs->rect.w / 2),
+          static_cast<int>(saveAs->rect.y + saveAs->rect.h / 2));
+    for (const KeySym k : {XK_d, XK_u, XK_s, XK_k, XK_space, XK_p, XK_a, XK_d}) typeKey(parent, k);
+    typeKey(parent, XK_Return);
+
+    const std::filesystem::path presets = store / "presets.txt";
+    const auto holds = [&](const std::string& name) {
+        std::ifstream in(presets);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str().find(name) != std::string::npos;
+    };
+    EXPECT_TRUE(eventually([&] { return holds("dusk pad"); })) << presets;
+}
+
+quillimore::host::ClapModuleFile& clapModule() {
+    static std::unique_ptr<quillimore::host::ClapModuleFile> m = [] {
+        std::string error;
+        auto loaded = quillimore::host::ClapModuleFile::load(QUILLIMORE_CLAP_TEST_MODULE, &error);
+        if (!loaded || !loaded->init()) ADD_FAILURE() << "cannot load the CLAP module: " << error;
+        return loaded;
+    }();
+    return *m;
+}
+
+// The CLAP module's editor: gestures and values leave with the blocks the host processes.
+TEST_F(EditorInHost, ClapKnobDragLeavesAsOneGestureAndKeysSound) {
+    namespace host = quillimore::host;
+    auto inst = host::ClapInstance::create(clapModule().factory(), "com.vemoaudio.quillimore");
+    ASSERT_TRUE(inst && inst->init());
+    ASSERT_TRUE(inst->activate(48000, 1, 512));
+    ASSERT_TRUE(inst->startProcessing());
+    const auto* gui = inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
+    ASSERT_NE(gui, nullptr);
+    XParent parent(960, 660);
+    ASSERT_TRUE(parent.ok());
+    ASSERT_TRUE(gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false));
+    clap_window w{};
+    w.api = CLAP_WINDOW_API_X11;
+    w.x11 = parent.window;
+    ASSERT_TRUE(gui->set_parent(inst->plugin(), &w));
+    gui->show(inst->plugin());
+    waitForFirstFrame(parent);
+
+    host::ClapEventList none;
+    const auto block = [&] { ASSERT_EQ(inst->process(512, none), CLAP_PROCESS_CONTINUE); };
+    block();
+    inst->outEvents().clear();
+    const auto knob = hitOf(qlui::PanelState{}, Ctrl::Param, kCarveId);
+    ASSERT_TRUE(knob);
+    const int x = static_cast<int>(knob->rect.x + knob->rect.w / 2);
+    const int y = static_cast<int>(knob->rect.y + knob->rect.h / 2);
+    parent.moveTo(x, y);
+    parent.button(true);
+    for (int step = 1; step <= 8; ++step) {
+        parent.moveTo(x, y - 4 * step);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    parent.button(false);
+    EXPECT_TRUE(eventually([&] {
+        block();
+        const auto& r = inst->outEvents().records();
+        return !r.empty() && r.back().type == CLAP_EVENT_PARAM_GESTURE_END;
+    }));
+    const auto records = inst->outEvents().records();
+    ASSERT_GE(records.size(), 3u);
+    EXPECT_EQ(records.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(records.front().paramId, kCarveId);
+    for (size_t i = 1; i + 1 < records.size(); ++i) {
+        EXPECT_EQ(records[i].type, CLAP_EVENT_PARAM_VALUE);
+        EXPECT_EQ(records[i].paramId, kCarveId);
+    }
+    EXPECT_EQ(records.back().paramId, kCarveId);
+
+    // A key clicked on the strip sounds in the blocks that follow.
+    const auto key = hitOf(qlui::PanelState{}, Ctrl::Key, 64);
+    ASSERT_TRUE(key);
+    parent.moveTo(static_cast<int>(key->rect.x + key->rect.w / 2), static_cast<int>(key->rect.y + key->rect.h * 0.3f));
+    parent.button(true);
+    EXPECT_TRUE(eventually([&] {
+        block();
+        double e = 0;
+        for (double v : inst->output(0, 0)) e += v * v;
+        return e > 1e-6;
+    }));
+    parent.button(false);
+    gui->destroy(inst->plugin());
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The editor in a real X window (run under a private Xvfb): what the window shows, following the
+// host's window, the resize grip under real pointer input, and a clean life cycle.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "editor/EditorInstall.h"
+#include "editor/QuillimoreUI.h"
+#include "panel/PanelRenderer.h"
+#include "tests/editor/EditorFixture.h"
+#include "tests/window/XParent.h"
+
+namespace quillimore::test {
+namespace {
+
+constexpr uint32_t kLetterbox = 0x0A0C0F;
+
+class EditorWindow : public EditorFixture {
+protected:
+    void SetUp() override {
+        EditorFixture::SetUp();
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-xvfb.sh";
+        baseThreads = procEntries("/proc/self/task");
+    }
+    // The pixel a headless editor of an instance with the same settings draws at a window point.
+    static uint32_t reference(QuillimoreUI& headless, int x, int y) {
+        const auto& c = headless.vg->canvas();
+        const int px = x - static_cast<int>(headless.offsetX), py = y - static_cast<int>(headless.offsetY);
+        if (px < 0 || py < 0 || px >= c.pixelWidth() || py >= c.pixelHeight()) return kLetterbox;
+        uint32_t word = 0;
+        std::memcpy(&word, c.pixels() + static_cast<size_t>(py) * static_cast<size_t>(c.stride()) + static_cast<size_t>(px) * 4, 4);
+        return word & 0xFFFFFFu;
+    }
+    int baseThreads = 0;
+};
+
+TEST_F(EditorWindow, TheWindowShowsThePanelLetterboxedAndFollowsItsParent) {
+    XParent parent(1920, 660);
+    ASSERT_TRUE(parent.ok());
+    TestPlug& plug = makePlug();
+    QuillimoreUI ui;
+    ASSERT_TRUE(ui.Open(reinterpret_cast<unsigned long>(parent.handle()), 960, 660, plug));
+
+    // The view takes the parent's size, the panel sits in its middle at scale 1.
+    QuillimoreUI& headless = makeEditor();
+    headless.drawWidth = 1920;
+    headless.drawHeight = 660;
+    ASSERT_TRUE(headless.renderFrame());
+    ASSERT_TRUE(eventually([&] { return parent.pixel(10, 330) == kLetterbox && parent.pixel(1910, 330) == kLetterbox; }));
+    int same = 0, total = 0;
+    for (int y = 5; y < 660; y += 50) {
+        for (int x = 485; x < 1440; x += 60) {
+            ++total;
+            same += eventually([&] { return parent.pixel(x, y) == reference(headless, x, y); }, 0.5) ? 1 : 0;
+        }
+    }
+    EXPECT_GE(same * 10, total * 9) << same << " of " << total << " probes show the panel's pixel";
+
+    // The host makes its window taller: the panel is letterboxed above and below instead.
+    parent.resize(960, 1000);
+    int w = 0, h = 0;
+    EXPECT_TRUE(eventually([&] { return parent.childSize(w, h) && w == 960 && h == 1000; })) << w << "x" << h;
+    EXPECT_TRUE(eventually([&] { return parent.pixel(480, 20) == kLetterbox && parent.pixel(480, 980) == kLetterbox; }));
+    EXPECT_TRUE(eventually([&] { return parent.pixel(480, 500) != kLetterbox; }));
+    ui.Close();
+    EXPECT_TRUE(parent.children().empty());
+}
+
+TEST_F(EditorWindow, TheGripUnderThePointerChangesTheStoredSize) {
+    XParent parent(960, 660);
+    ASSERT_TRUE(parent.ok());
+    TestPlug& plug = makePlug();
+    QuillimoreUI& headless = makeEditor();
+    ASSERT_TRUE(headless.renderFrame());
+    const qlui::Hit* grip = nullptr;
+    for (const qlui::Hit& hit : headless.hitMap.items) {
+        if (hit.ctrl == QuillimoreUI::Ctrl::ResizeGrip) grip = &hit;
+    }
+    ASSERT_NE(grip, nullptr);
+    const int gx = static_cast<int>(grip->rect.x + grip->rect.w / 2);
+    const int gy = static_cast<int>(grip->rect.y + grip->rect.h / 2);
+
+    QuillimoreUI ui;
+    ASSERT_TRUE(ui.Open(reinterpret_cast<unsigned long>(parent.handle()), 960, 660, plug));
+    // The grip shows: a frame was drawn, so its hits are known.
+    ASSERT_TRUE(eventually([&] { return parent.pixel(gx, gy) == reference(headless, gx, gy); }));
+    parent.moveTo(gx, gy);
+    parent.button(true);
+    EXPECT_TRUE(eventually([&] { return ui.resizing; }));
+    for (int step = 1; step <= 8; ++step) {
+        parent.moveTo(gx + 30 * step, gy);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(eventually([&] { return plug.editorWidth.load() == 1200; })) << plug.editorWidth.load();
+    parent.button(false);
+    EXPECT_EQ(plug.editorHeight.load(), 825);
+    EXPECT_TRUE(eventually([&] { return !ui.resizing; }));
+    ui.Close();
+}
+
+TEST_F(EditorWindow, OpeningAndClosingLeavesNoThreadDescriptorOrWindow) {
+    XParent parent(960, 660);
+    ASSERT_TRUE(parent.ok());
+    TestPlug& plug = makePlug();
+    TestPlug& other = makePlug();
+    {
+        // The first editor in a process loads what stays loaded (fonts, the input method's
+        // tables); count descriptors from after it.
+        QuillimoreUI warm;
+        ASSERT_TRUE(warm.Open(reinterpret_cast<unsigned long>(parent.handle()), 960, 660, plug));
+    }
+    const int fds = procEntries("/proc/self/fd");
+    for (int round = 0; round < 10; ++round) {
+        QuillimoreUI a, b;
+        ASSERT_TRUE(a.Open(reinterpret_cast<unsigned long>(parent.handle()), 960, 660, plug));
+        ASSERT_TRUE(b.Open(reinterpret_cast<unsigned long>(parent.handle()), 960, 660, other));
+        EXPECT_EQ(parent.children().size(), 2u);
+        a.Close();
+        b.Close();
+    }
+    EXPECT_TRUE(parent.children().empty());
+    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+    EXPECT_EQ(procEntries("/proc/self/fd"), fds);
+}
+
+TEST_F(EditorWindow, DestroyingTheInstanceClosesItsOpenEditor) {
+    XParent parent(960, 660);
+    ASSERT_TRUE(parent.ok());
+    installEditorHooks();
+    TestPlug& plug = makePlug();
+    ASSERT_EQ(plug.OpenWindow(parent.handle()), parent.handle());
+    EXPECT_EQ(parent.children().size(), 1u);
+    plugs.clear();
+    EXPECT_TRUE(parent.children().empty());
+    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+}
+
+// A host that destroys its window before closing the editor: the view goes with it, the loop
+// ends by itself, and closing afterwards still joins; the X errors this causes end nothing.
+TEST_F(EditorWindow, AWindowDestroyedUnderTheEditorEndsItsLoop) {
+    auto parent = std::make_unique<XParent>(960, 660);
+    ASSERT_TRUE(parent->ok());
+    TestPlug& plug = makePlug();
+    QuillimoreUI ui;
+    ASSERT_TRUE(ui.Open(parent->window, 960, 660, plug));
+    EXPECT_TRUE(ui.running.load());
+    XDestroyWindow(parent->display, parent->window);
+    parent->window = 0;
+    XSync(parent->display, False);
+    EXPECT_TRUE(eventually([&] { return !ui.running.load(); }));
+    ui.Close();
+    EXPECT_EQ(ui.plugin, nullptr);
+    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+}
+
+// Opening an editor that is already open changes nothing.
+TEST_F(EditorWindow, OpeningTwiceKeepsTheFirstOpening) {
+    XParent parent(960, 660);
+    ASSERT_TRUE(parent.ok());
+    TestPlug& plug = makePlug();
+    TestPlug& other = makePlug();
+    QuillimoreUI ui;
+    ASSERT_TRUE(ui.Open(parent.window, 960, 660, plug));
+    EXPECT_TRUE(ui.Open(parent.window, 960, 660, other));
+    EXPECT_EQ(ui.plugin, &plug);
+    EXPECT_EQ(parent.children().size(), 1u);
+    ui.Close();
+    ui.Close();  // a second Close is harmless
+}
+
+TEST_F(EditorWindow, AParentThatDoesNotExistOpensNothing) {
+    TestPlug& plug = makePlug();
+    QuillimoreUI ui;
+    EXPECT_FALSE(ui.Open(0x7FFFFF01ul, 960, 660, plug));
+    EXPECT_FALSE(ui.running.load());
+    ui.Close();
+    EXPECT_EQ(ui.plugin, nullptr);
+    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+}
+
+TEST_F(EditorWindow, WithoutAReachableDisplayOpeningFailsAtOnce) {
+    const std::string kept = std::getenv("DISPLAY");
+    TestPlug& plug = makePlug();
+    for (const char* display : {static_cast<const char*>(nullptr), "", ":9999"}) {
+        if (display) {
+            ::setenv("DISPLAY", display, 1);
+        } else {
+            ::unsetenv("DISPLAY");
+        }
+        QuillimoreUI ui;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(ui.Open(1, 960, 660, plug)) << (display ? display : "(unset)");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_FALSE(ui.running.load());
+    }
+    ::setenv("DISPLAY", kept.c_str(), 1);
+    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+}
+
+}  // namespace
+}  // namespace quillimore::test

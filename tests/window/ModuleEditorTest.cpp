@@ -1,0 +1,189 @@
+// The modules' editors in real X windows (under a private Xvfb): a host's window given to the
+// VST3 view and to the CLAP gui extension of the test builds of Quillimore.vst3 and
+// Quillimore.clap, which are the shipped modules told a temporary store folder and region.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "abi/clap/ext/Gui.h"
+#include "abi/vst3/PlugView.h"
+#include "tests/support/ModuleTestFixture.h"
+#include "tests/window/XParent.h"
+#include "tools/clap-host/ClapInstance.h"
+#include "tools/clap-host/ClapModuleFile.h"
+#include "tools/host/vst3/HostApplication.h"
+#include "tools/host/vst3/Vst3Instance.h"
+#include "tools/host/vst3/Vst3Module.h"
+
+namespace quillimore::test {
+namespace {
+
+constexpr uint32_t kLetterbox = 0x0A0C0F;
+constexpr char kQuillimoreId[] = "com.vemoaudio.quillimore";
+
+host::ClapModuleFile& clapModule() {
+    static std::unique_ptr<host::ClapModuleFile> m = [] {
+        std::string error;
+        auto loaded = host::ClapModuleFile::load(QUILLIMORE_CLAP_TEST_MODULE, &error);
+        if (!loaded || !loaded->init()) ADD_FAILURE() << "cannot load the CLAP module: " << error;
+        return loaded;
+    }();
+    return *m;
+}
+
+qhost::Vst3Module& vst3Module() {
+    static std::unique_ptr<qhost::Vst3Module> m = [] {
+        std::string error;
+        auto loaded = qhost::Vst3Module::load(QUILLIMORE_VST3_TEST_BUNDLE, error);
+        if (!loaded) ADD_FAILURE() << "cannot load the VST3 module: " << error;
+        return loaded;
+    }();
+    return *m;
+}
+
+class ModuleEditor : public ModuleTestFixture {
+protected:
+    ModuleEditor() : ModuleTestFixture("quillimore_window") {}
+    void SetUp() override {
+        ModuleTestFixture::SetUp();
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-xvfb.sh";
+        ::setenv("XDG_DATA_HOME", store.c_str(), 1);  // the editor's small files
+    }
+    std::unique_ptr<host::ClapInstance> clapInstance() {
+        auto inst = host::ClapInstance::create(clapModule().factory(), kQuillimoreId, host::ClapHostOptions{});
+        if (!inst || !inst->init()) return nullptr;
+        return inst;
+    }
+    // The panel shows in the window: the letterbox colour beside it, something else inside.
+    static bool showsThePanel(XParent& parent, int w, int h, bool letterboxLeftRight) {
+        const bool box = letterboxLeftRight ? parent.pixel(3, h / 2) == kLetterbox && parent.pixel(w - 3, h / 2) == kLetterbox
+                                            : parent.pixel(w / 2, 3) == kLetterbox && parent.pixel(w / 2, h - 3) == kLetterbox;
+        const uint32_t inside = parent.pixel(w / 2, h / 2);
+        return box && inside != kLetterbox && inside != 0x123456;
+    }
+};
+
+TEST_F(ModuleEditor, TheVst3ViewShowsThePanelInTheHostsWindowAndFollowsIt) {
+    XParent parent(1920, 660);
+    ASSERT_TRUE(parent.ok());
+    qhost::HostApplication app;
+    std::string error;
+    auto inst = qhost::Vst3Instance::create(vst3Module(), 0, error);
+    ASSERT_TRUE(inst) << error;
+    ASSERT_TRUE(inst->initialize(&app));
+    vst::IPlugView* view = inst->controller()->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->attached(parent.handle(), vst::kPlatformTypeX11EmbedWindowID), vst::kResultOk);
+    EXPECT_EQ(parent.children().size(), 1u);
+    EXPECT_TRUE(eventually([&] { return showsThePanel(parent, 1920, 660, true); }));
+
+    parent.resize(960, 1000);
+    EXPECT_TRUE(eventually([&] { return showsThePanel(parent, 960, 1000, false); }));
+
+    EXPECT_EQ(view->removed(), vst::kResultOk);
+    EXPECT_TRUE(parent.children().empty());
+    view->release();
+    inst->terminate();
+}
+
+TEST_F(ModuleEditor, TheClapGuiShowsThePanelInTheHostsWindow) {
+    XParent parent(1920, 660);
+    ASSERT_TRUE(parent.ok());
+    auto inst = clapInstance();
+    ASSERT_TRUE(inst);
+    const auto* gui = inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
+    ASSERT_NE(gui, nullptr);
+    ASSERT_TRUE(gui->is_api_supported(inst->plugin(), CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE(gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false));
+    clap_window w{};
+    w.api = CLAP_WINDOW_API_X11;
+    w.x11 = parent.window;
+    ASSERT_TRUE(gui->set_parent(inst->plugin(), &w));
+    EXPECT_TRUE(gui->show(inst->plugin()));
+    EXPECT_EQ(parent.children().size(), 1u);
+    EXPECT_TRUE(eventually([&] { return showsThePanel(parent, 1920, 660, true); }));
+    gui->destroy(inst->plugin());
+    EXPECT_TRUE(parent.children().empty());
+    inst->destroy();
+}
+
+TEST_F(ModuleEditor, ClapEditorsOpenedTenTimesAndTwoAtOnceLeaveNothingBehind) {
+    XParent parent(960, 660);
+    ASSERT_TRUE(parent.ok());
+    auto a = clapInstance();
+    auto b = clapInstance();
+    ASSERT_TRUE(a && b);
+    const auto* gui = a->extension<clap_plugin_gui>(CLAP_EXT_GUI);
+    ASSERT_NE(gui, nullptr);
+    clap_window w{};
+    w.api = CLAP_WINDOW_API_X11;
+    w.x11 = parent.window;
+    auto openBoth = [&] {
+        for (auto* inst : {a.get(), b.get()}) {
+            ASSERT_TRUE(gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false));
+            ASSERT_TRUE(gui->set_parent(inst->plugin(), &w));
+        }
+    };
+    openBoth();  // the first editors load what stays loaded; count from after them
+    gui->destroy(a->plugin());
+    gui->destroy(b->plugin());
+    const int threads = procEntries("/proc/self/task");
+    const int fds = procEntries("/proc/self/fd");
+    for (int round = 0; round < 10; ++round) {
+        openBoth();
+        EXPECT_EQ(parent.children().size(), 2u);
+        gui->hide(a->plugin());  // hidden and shown again: a new editor each time
+        EXPECT_TRUE(gui->show(a->plugin()));
+        gui->destroy(a->plugin());
+        gui->destroy(b->plugin());
+    }
+    EXPECT_TRUE(parent.children().empty());
+    EXPECT_EQ(procEntries("/proc/self/task"), threads);
+    EXPECT_EQ(procEntries("/proc/self/fd"), fds);
+
+    // An instance destroyed with its editor open takes the editor with it.
+    openBoth();
+    a->destroy();
+    b->destroy();
+    EXPECT_TRUE(parent.children().empty());
+    EXPECT_EQ(procEntries("/proc/self/task"), threads);
+}
+
+TEST_F(ModuleEditor, WithoutADisplayBothFormatsRefuseTheEditorCleanly) {
+    const std::string kept = std::getenv("DISPLAY");
+    for (const char* display : {static_cast<const char*>(nullptr), ":9999"}) {
+        if (display) {
+            ::setenv("DISPLAY", display, 1);
+        } else {
+            ::unsetenv("DISPLAY");
+        }
+        auto inst = clapInstance();
+        ASSERT_TRUE(inst);
+        const auto* gui = inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
+        ASSERT_TRUE(gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false));
+        clap_window w{};
+        w.api = CLAP_WINDOW_API_X11;
+        w.x11 = 0x1234;
+        EXPECT_FALSE(gui->set_parent(inst->plugin(), &w));
+        EXPECT_FALSE(gui->show(inst->plugin()));
+        gui->destroy(inst->plugin());
+        inst->destroy();
+
+        qhost::HostApplication app;
+        std::string error;
+        auto v = qhost::Vst3Instance::create(vst3Module(), 0, error);
+        ASSERT_TRUE(v) << error;
+        ASSERT_TRUE(v->initialize(&app));
+        vst::IPlugView* view = v->controller()->createView("editor");
+        ASSERT_NE(view, nullptr);
+        EXPECT_NE(view->attached(reinterpret_cast<void*>(0x1234), vst::kPlatformTypeX11EmbedWindowID), vst::kResultOk);
+        view->release();
+        v->terminate();
+    }
+    ::setenv("DISPLAY", kept.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace quillimore::test

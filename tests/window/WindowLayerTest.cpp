@@ -1,0 +1,210 @@
+// Our window layer on a real X server (under a private Xvfb): the child view's identity, passive
+// showing, keyboard focus taken and given back, and the translation of keys and buttons.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/window/XParent.h"
+#include "window/Connection.h"
+#include "window/Keys.h"
+#include "window/View.h"
+
+namespace quillimore::test {
+namespace {
+
+using window::Event;
+
+class WindowLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-xvfb.sh";
+        parent = std::make_unique<XParent>(960, 660);
+        ASSERT_TRUE(parent->ok());
+        connection = window::Connection::open();
+        ASSERT_NE(connection, nullptr);
+        view = window::View::create(*connection, parent->window, 960, 660, 0x0A0C0F);
+        ASSERT_NE(view, nullptr);
+        view->mapPassively();
+        ASSERT_TRUE(eventually([&] { return parent->children().size() == 1; }));
+    }
+    // The events the view reports within `seconds`.
+    std::vector<Event> drain(double seconds = 0.3) {
+        std::vector<Event> out;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            Event e;
+            while (view->nextEvent(e)) out.push_back(e);
+            connection->wait(0.02);
+        }
+        return out;
+    }
+    std::vector<Event> only(const std::vector<Event>& all, Event::Kind kind) {
+        std::vector<Event> out;
+        for (const Event& e : all) {
+            if (e.kind == kind) out.push_back(e);
+        }
+        return out;
+    }
+    void key(KeySym sym, bool down) {
+        XTestFakeKeyEvent(parent->display, XKeysymToKeycode(parent->display, sym), down ? True : False, CurrentTime);
+    }
+
+    std::unique_ptr<XParent> parent;
+    std::unique_ptr<window::Connection> connection;
+    std::unique_ptr<window::View> view;
+};
+
+TEST_F(WindowLayer, TheViewIsNamedAndEmbeddedAndShownWithoutTakingTheFocus) {
+    Display* d = parent->display;
+    const Window child = parent->children().at(0);
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(d, child, &hint));
+    EXPECT_STREQ(hint.res_class, "Quillimore");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+
+    const Atom info = XInternAtom(d, "_XEMBED_INFO", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(d, child, info, 0, 2, False, info, &type, &format, &n, &after, &data), Success);
+    ASSERT_EQ(n, 2u);
+    const long* words = reinterpret_cast<const long*>(data);
+    EXPECT_EQ(words[0], 0);  // protocol version
+    EXPECT_EQ(words[1], 1);  // mapped
+    XFree(data);
+
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    EXPECT_NE(focus, child);
+}
+
+TEST_F(WindowLayer, TheFocusIsTakenAndGivenBackToWhoHadIt) {
+    Display* d = parent->display;
+    XSetInputFocus(d, parent->window, RevertToParent, CurrentTime);
+    XSync(d, False);
+    const Window child = parent->children().at(0);
+    EXPECT_TRUE(view->grabFocus());
+    Window focus = 0;
+    int revert = 0;
+    EXPECT_TRUE(eventually([&] {
+        XGetInputFocus(d, &focus, &revert);
+        return focus == child;
+    }));
+    view->releaseFocus();
+    EXPECT_TRUE(eventually([&] {
+        XGetInputFocus(d, &focus, &revert);
+        return focus == parent->window;
+    }));
+}
+
+TEST_F(WindowLayer, KeysArriveAsCodesAndTextAsUtf8) {
+    view->grabFocus();
+    drain(0.1);
+    struct Case {
+        KeySym sym;
+        KeySym modifier;  // held around the key, or 0
+        uint32_t key;
+        uint32_t mods;
+        const char* text;  // null: no text event
+    } cases[] = {
+        {XK_BackSpace, 0, window::kKeyBackspace, 0, nullptr},
+        {XK_Return, 0, window::kKeyReturn, 0, nullptr},
+        {XK_KP_Enter, 0, window::kKeyReturn, 0, nullptr},
+        {XK_Escape, 0, window::kKeyEscape, 0, nullptr},
+        {XK_Delete, 0, window::kKeyDelete, 0, nullptr},
+        {XK_Home, 0, window::kKeyHome, 0, nullptr},
+        {XK_End, 0, window::kKeyEnd, 0, nullptr},
+        {XK_Left, 0, window::kKeyLeft, 0, nullptr},
+        {XK_Right, 0, window::kKeyRight, 0, nullptr},
+        {XK_a, 0, 'a', 0, "a"},
+        {XK_a, XK_Shift_L, 'A', window::kModShift, "A"},
+        {XK_z, XK_Control_L, 'z', window::kModCtrl, nullptr},  // Ctrl+letter: the letter, no text
+        {XK_space, 0, ' ', 0, " "},
+    };
+    for (const Case& c : cases) {
+        if (c.modifier) key(c.modifier, true);
+        key(c.sym, true);
+        key(c.sym, false);
+        if (c.modifier) key(c.modifier, false);
+        XSync(parent->display, False);
+        const std::vector<Event> got = drain();
+        const std::vector<Event> keys = only(got, Event::kKeyPress);
+        const std::vector<Event> texts = only(got, Event::kText);
+        ASSERT_EQ(keys.size(), 1u) << XKeysymToString(c.sym);
+        EXPECT_EQ(keys[0].key, c.key) << XKeysymToString(c.sym);
+        EXPECT_EQ(keys[0].mods, c.mods) << XKeysymToString(c.sym);
+        if (c.text) {
+            ASSERT_EQ(texts.size(), 1u) << XKeysymToString(c.sym);
+            EXPECT_STREQ(texts[0].text, c.text);
+        } else {
+            EXPECT_TRUE(texts.empty()) << XKeysymToString(c.sym);
+        }
+    }
+    view->releaseFocus();
+}
+
+TEST_F(WindowLayer, TheFirstButtonPressesWithTheServersTimeAndTheWheelIsIgnored) {
+    parent->moveTo(100, 200);
+    drain(0.1);
+    for (unsigned b : {4u, 5u}) {
+        XTestFakeButtonEvent(parent->display, b, True, CurrentTime);
+        XTestFakeButtonEvent(parent->display, b, False, CurrentTime);
+    }
+    parent->button(true);
+    parent->button(false);
+    const std::vector<Event> got = drain();
+    const std::vector<Event> presses = only(got, Event::kButtonPress);
+    const std::vector<Event> releases = only(got, Event::kButtonRelease);
+    ASSERT_EQ(presses.size(), 1u);
+    ASSERT_EQ(releases.size(), 1u);
+    EXPECT_EQ(presses[0].button, 1u);
+    EXPECT_EQ(presses[0].x, 100);
+    EXPECT_EQ(presses[0].y, 200);
+    EXPECT_NE(presses[0].time, 0u);
+    EXPECT_GE(releases[0].time - presses[0].time, 0u);
+}
+
+TEST_F(WindowLayer, AParentDestroyedUnderTheViewClosesItWithoutEndingTheProcess) {
+    XDestroyWindow(parent->display, parent->window);
+    parent->window = 0;
+    XSync(parent->display, False);
+    const std::vector<Event> got = drain();
+    EXPECT_EQ(only(got, Event::kClose).size(), 1u);
+    int w = 0, h = 0;
+    EXPECT_FALSE(view->size(w, h));
+    view->resize(700, 500);  // requests on the dead window are answered with errors, swallowed
+    view->grabFocus();
+    view.reset();
+    EXPECT_GT(connection->sync(), 0u);
+}
+
+TEST(ScaleFactor, XftDpiOverNinetySix) {
+    struct Case {
+        const char* resources;
+        float scale;
+    } cases[] = {
+        {nullptr, 1},
+        {"", 1},
+        {"Xft.dpi:\t144\n", 1.5f},
+        {"Xcursor.size:\t24\nXft.dpi:\t192\nXft.hinting:\t1\n", 2},
+        {"Xft.dpi: 96", 1},
+        {"Xft.dpi:\tlots\n", 1},
+        {"Xft.dpi:\t0\n", 1},
+        {"MyXft.dpi:\t144\n", 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(window::scaleFactorFromResources(c.resources), c.scale) << (c.resources ? c.resources : "null");
+    }
+}
+
+}  // namespace
+}  // namespace quillimore::test

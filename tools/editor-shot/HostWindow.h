@@ -1,0 +1,32 @@
+// HostWindow: the window a host gives a plug-in's editor, made on the display DISPLAY names, and
+// the picture of what it shows once the editor has drawn.
+#pragma once
+
+#include <string>
+
+namespace quillimore::tools {
+
+class HostWindow {
+public:
+    HostWindow() = default;
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    // A mapped window of width × height at the screen's top left; false with a sentence.
+    bool open(int width, int height, std::string& error);
+    unsigned long id() const { return window_; }
+    // Waits (at most `seconds`) until an editor has drawn into the window and the picture stays
+    // the same for a moment, then writes it as a PNG; false with a sentence.
+    bool writePng(const std::string& path, double seconds, std::string& error);
+
+private:
+    void* display_ = nullptr;
+    unsigned long window_ = 0;
+    int width_ = 0, height_ = 0;
+};
+
+// "WxH" with both sides 1..8192; false for anything else.
+bool parseSize(const std::string& text, int& width, int& height);
+
+}  // namespace quillimore::tools
