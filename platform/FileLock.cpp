@@ -26,6 +26,10 @@ FileLock::FileLock(const std::string& path, int waitMs)
         ::close(fd);
         return;
     }
+    // The umask may have taken the owner's write bit from a new lock file, and every later
+    // open for writing would then fail: its mode is set outright, like every data file's.
+    if ((st.st_mode & 0777) != 0600)
+        ::fchmod(fd, 0600);
     // Polled rather than blocking: a blocking flock cannot be given a time limit from a
     // plug-in (that would take a signal), and a holder that hangs must not hang us.
     using Clock = std::chrono::steady_clock;

@@ -75,9 +75,12 @@ TEST_F(EditorHosting, DestroyingAnInstanceClosesItsEditorBeforeReleasingTheMemor
     EXPECT_TRUE(gMemoryWasOpenAtLastClose);
 }
 
+// A wrapper asks first whether an editor can come up at all, and offers the host no view when not.
 TEST_F(EditorHosting, WithoutHooksNoEditorComesUp) {
-    setEditorHooks({});
     TestPlug& p = makePlug();
+    EXPECT_TRUE(p.CanOpenWindow());
+    setEditorHooks({});
+    EXPECT_FALSE(p.CanOpenWindow());
     int parent = 0;
     EXPECT_EQ(p.OpenWindow(&parent), nullptr);
     p.CloseWindow();

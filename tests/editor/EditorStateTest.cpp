@@ -215,6 +215,53 @@ TEST_F(EditorState, HoverFillsTheMenusHoverFields) {
     }
 }
 
+TEST_F(EditorState, MenusAndFieldsReachTheRecord) {
+    TestPlug& p = makePlug();
+    QuillimoreUI& ui = open(p);
+    ASSERT_TRUE(p.savePreset("First"));
+    ASSERT_TRUE(p.savePreset("Second"));
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        p.memoryFileNames = {"Autumn", "Winter"};
+    }
+    ui.presetMenuOpen = true;
+    ui.presetCategory = 9;
+    ui.presetDeleteArmed = 1;
+    ui.renameRow = 0;
+    ui.memoryMenuOpen = true;
+    ui.memoryDeleteArmed = 1;
+    ui.bodyMenuOpen = true;
+    PanelState s = build();
+    EXPECT_TRUE(s.presetMenuOpen);
+    EXPECT_EQ(s.presetCategory, 9);
+    EXPECT_EQ(s.presetDeleteArmed, 1);
+    EXPECT_EQ(s.presetRenameIndex, 0);
+    EXPECT_EQ(s.userPresets, (std::vector<std::string>{"First", "Second"}));
+    EXPECT_TRUE(s.memoryMenuOpen);
+    EXPECT_EQ(s.memoryDeleteArmed, 1);
+    EXPECT_EQ(s.memoryFiles, (std::vector<std::string>{"Autumn", "Winter"}));
+    EXPECT_TRUE(s.bodyMenuOpen);
+    EXPECT_EQ(s.presetName, "Second");
+    EXPECT_FALSE(s.presetEdited);
+    p.setParam(kCutoff, 300);
+    EXPECT_TRUE(build().presetEdited);
+
+    const struct {
+        int32_t kind;
+        bool saving, naming;
+    } fields[] = {{PanelState::kSavePresetAs, true, false},
+                  {PanelState::kSaveMemoryAs, false, true},
+                  {PanelState::kRenamePreset, false, false},
+                  {PanelState::kNone, false, false}};
+    for (const auto& f : fields) {
+        ui.fieldKind = f.kind;
+        s = build();
+        EXPECT_EQ(s.fieldKind, f.kind);
+        EXPECT_EQ(s.savingPreset, f.saving);
+        EXPECT_EQ(s.namingMemory, f.naming);
+    }
+}
+
 TEST_F(EditorState, HeldKeyAndPressureLabel) {
     TestPlug& p = makePlug();
     QuillimoreUI& ui = open(p);

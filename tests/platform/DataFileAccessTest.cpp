@@ -55,7 +55,8 @@ TEST(FileLock, ExcludesASecondHolderUntilReleasedAndMakesAPrivateFile)
 {
     TempFolder tmp;
     const std::string path = tmp / "presets.lock";
-    const mode_t old = ::umask(0);
+    // A umask that takes even the owner's write bit must not leave a lock file nobody can open.
+    const mode_t old = ::umask(0277);
     auto first = std::make_unique<qp::FileLock>(path, 0);
     ::umask(old);
     ASSERT_TRUE(first->held());

@@ -12,7 +12,7 @@
 #include "tools/clap-host/ClapInstance.h"
 #include "tools/clap-host/ClapModuleFile.h"
 #include "abi/clap/ext/Gui.h"
-#include "tools/cli/CommandLine.h"
+#include "tools/cli/Tool.h"
 #include "tools/editor-shot/HostWindow.h"
 #include "tools/editor-shot/PrivateXServer.h"
 
@@ -20,8 +20,6 @@ namespace {
 
 using quillimore::host::ClapInstance;
 using quillimore::host::ClapModuleFile;
-
-constexpr char kProgram[] = "quillimore-clap-host";
 
 // One line per command; a new command adds its line, its options and a branch in main.
 constexpr char kUsage[] =
@@ -38,18 +36,7 @@ constexpr char kUsage[] =
 
 constexpr quillimore::cli::OptionSpec kOptions[] = {{"--instance", false}, {"--png", true}, {"--size", true}};
 
-// A failure of the work itself: status 1.
-int fail(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
-  return 1;
-}
-
-// A command line that cannot be run: status 2, with the usage.
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
-  std::fputs(kUsage, stderr);
-  return 2;
-}
+const quillimore::cli::Tool kTool{"quillimore-clap-host", kUsage};
 
 // A sentence for a path that cannot be a CLAP module, or empty.
 std::string notAModule(const std::string& path) {
@@ -70,7 +57,7 @@ class TextReader {
  public:
   const char* operator()(const char* text, const std::string& what) {
     if (text != nullptr) return text;
-    std::fprintf(stderr, "%s: %s is null, not a text\n", kProgram, what.c_str());
+    std::fprintf(stderr, "%s: %s is null, not a text\n", kTool.program, what.c_str());
     nulls_ = true;
     return "(null)";
   }
@@ -112,13 +99,13 @@ void listInstance(ClapInstance& inst, TextReader& text) {
 // Without `instance` nothing is created: an instance of a real instrument opens its machine
 // memory and user files, which a scan must leave alone.
 int scan(const std::string& path, bool instance) {
-  if (const std::string why = notAModule(path); !why.empty()) return fail(why);
+  if (const std::string why = notAModule(path); !why.empty()) return kTool.fail(why);
   std::string error;
   auto module = ClapModuleFile::load(path, &error);
-  if (!module) return fail("cannot load " + path + ": " + error);
-  if (!module->init()) return fail(path + ": the module's init failed");
+  if (!module) return kTool.fail("cannot load " + path + ": " + error);
+  if (!module->init()) return kTool.fail(path + ": the module's init failed");
   const clap_plugin_factory* f = module->factory();
-  if (f == nullptr) return fail(path + " has no plug-in factory");
+  if (f == nullptr) return kTool.fail(path + " has no plug-in factory");
   const clap_version v = module->entry().clap_version;
   std::printf("module %s (CLAP %u.%u.%u)\n", module->path().c_str(), v.major, v.minor, v.revision);
   TextReader text;
@@ -146,23 +133,23 @@ int scan(const std::string& path, bool instance) {
 }
 
 int editorPicture(const std::string& path, const std::string& png, int width, int height) {
-  if (const std::string why = notAModule(path); !why.empty()) return fail(why);
+  if (const std::string why = notAModule(path); !why.empty()) return kTool.fail(why);
   std::string error;
   quillimore::tools::PrivateXServer server;
-  if (!server.start(std::max(width, 640), std::max(height, 480), error)) return fail(error);
+  if (!server.start(std::max(width, 640), std::max(height, 480), error)) return kTool.fail(error);
   auto module = ClapModuleFile::load(path, &error);
-  if (!module) return fail("cannot load " + path + ": " + error);
-  if (!module->init()) return fail(path + ": the module's init failed");
+  if (!module) return kTool.fail("cannot load " + path + ": " + error);
+  if (!module->init()) return kTool.fail(path + ": the module's init failed");
   const clap_plugin_factory* f = module->factory();
-  if (f == nullptr || f->get_plugin_count(f) == 0) return fail(path + " has no plug-in");
+  if (f == nullptr || f->get_plugin_count(f) == 0) return kTool.fail(path + " has no plug-in");
   const clap_plugin_descriptor* d = f->get_plugin_descriptor(f, 0);
-  if (d == nullptr || d->id == nullptr) return fail(path + " describes no plug-in");
+  if (d == nullptr || d->id == nullptr) return kTool.fail(path + " describes no plug-in");
   auto inst = ClapInstance::create(f, d->id);
-  if (!inst || !inst->init()) return fail("cannot make an instance");
+  if (!inst || !inst->init()) return kTool.fail("cannot make an instance");
   const auto* gui = inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
-  if (gui == nullptr || !gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false)) return fail(path + " offers no editor");
+  if (gui == nullptr || !gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false)) return kTool.fail(path + " offers no editor");
   quillimore::tools::HostWindow window;
-  if (!window.open(width, height, error)) return fail(error);
+  if (!window.open(width, height, error)) return kTool.fail(error);
   auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
   if (gui->adjust_size(inst->plugin(), &w, &h)) gui->set_size(inst->plugin(), w, h);
   clap_window parent{};
@@ -170,9 +157,9 @@ int editorPicture(const std::string& path, const std::string& png, int width, in
   parent.x11 = window.id();
   int status = 0;
   if (!gui->set_parent(inst->plugin(), &parent) || !gui->show(inst->plugin())) {
-    status = fail("the editor could not open");
+    status = kTool.fail("the editor could not open");
   } else if (!window.writePng(png, 5, error)) {
-    status = fail(error);
+    status = kTool.fail(error);
   }
   gui->destroy(inst->plugin());
   return status;
@@ -181,29 +168,25 @@ int editorPicture(const std::string& path, const std::string& png, int width, in
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string error;
-  const auto line = quillimore::cli::parseCommandLine(argc, argv, kOptions, error);
-  if (!line) return usageError(error);
-  if (line->help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  int status = 0;
+  const auto line = kTool.parse(argc, argv, kOptions, status);
+  if (!line) return status;
   const auto& words = line->words;
-  if (words.empty()) return usageError("name a command");
+  if (words.empty()) return kTool.usageError("name a command");
   if (words[0] == "scan") {
-    if (words.size() < 2) return usageError("scan needs a module");
-    if (words.size() > 2) return usageError("unexpected argument " + words[2]);
+    if (words.size() < 2) return kTool.usageError("scan needs a module");
+    if (words.size() > 2) return kTool.usageError("unexpected argument " + words[2]);
     return scan(words[1], line->has("--instance"));
   }
   if (words[0] == "editor") {
-    if (words.size() < 2) return usageError("editor needs a module");
-    if (words.size() > 2) return usageError("unexpected argument " + words[2]);
+    if (words.size() < 2) return kTool.usageError("editor needs a module");
+    if (words.size() > 2) return kTool.usageError("unexpected argument " + words[2]);
     const std::string* png = line->value("--png");
-    if (png == nullptr || png->empty()) return usageError("editor needs --png FILE");
+    if (png == nullptr || png->empty()) return kTool.usageError("editor needs --png FILE");
     int w = 960, h = 660;
     if (const std::string* size = line->value("--size"); size && !quillimore::tools::parseSize(*size, w, h))
-      return usageError("--size wants WxH, for example 1200x825");
+      return kTool.usageError("--size wants WxH, for example 1200x825");
     return editorPicture(words[1], *png, w, h);
   }
-  return usageError("unknown command " + words[0]);
+  return kTool.usageError("unknown command " + words[0]);
 }

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "abi/vst3/PlugView.h"
-#include "tools/cli/CommandLine.h"
+#include "tools/cli/Tool.h"
 #include "tools/editor-shot/HostWindow.h"
 #include "tools/editor-shot/PrivateXServer.h"
 #include "tools/host/vst3/HostApplication.h"
@@ -17,8 +17,6 @@
 #include "tools/host/vst3/Vst3Module.h"
 
 namespace {
-
-constexpr char kProgram[] = "quillimore-host";
 
 // One line per command; a new command adds its line, its options and a branch in main.
 constexpr char kUsage[] =
@@ -31,18 +29,7 @@ constexpr char kUsage[] =
     "  --help  print this and exit\n"
     "(to play a phrase or MIDI file through a module: quillimore-render --module BUNDLE.vst3)\n";
 
-// A failure of the work itself: status 1.
-int fail(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
-  return 1;
-}
-
-// A command line that cannot be run: status 2, with the usage.
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
-  std::fputs(kUsage, stderr);
-  return 2;
-}
+const quillimore::cli::Tool kTool{"quillimore-host", kUsage};
 
 // A sentence for a path that cannot be a VST3 bundle, or empty: a bundle is a folder NAME.vst3.
 std::string notABundle(const std::string& path) {
@@ -57,10 +44,10 @@ std::string notABundle(const std::string& path) {
 }
 
 int scan(const std::string& bundle) {
-  if (const std::string why = notABundle(bundle); !why.empty()) return fail(why);
+  if (const std::string why = notABundle(bundle); !why.empty()) return kTool.fail(why);
   std::string error;
   auto module = qhost::Vst3Module::load(bundle, error);
-  if (!module) return fail("cannot load " + bundle + ": " + error);
+  if (!module) return kTool.fail("cannot load " + bundle + ": " + error);
   std::printf("vendor: %s\n", module->factoryInfo().vendor);
   for (const auto& c : module->classes()) {
     std::printf("class %s\n  name: %s\n  category: %s\n  sub-categories: %s\n  version: %s\n  sdk: %s\n", c.cidHex.c_str(),
@@ -70,27 +57,27 @@ int scan(const std::string& bundle) {
 }
 
 int editorPicture(const std::string& bundle, const std::string& png, int width, int height) {
-  if (const std::string why = notABundle(bundle); !why.empty()) return fail(why);
+  if (const std::string why = notABundle(bundle); !why.empty()) return kTool.fail(why);
   std::string error;
   quillimore::tools::PrivateXServer server;
-  if (!server.start(std::max(width, 640), std::max(height, 480), error)) return fail(error);
+  if (!server.start(std::max(width, 640), std::max(height, 480), error)) return kTool.fail(error);
   auto module = qhost::Vst3Module::load(bundle, error);
-  if (!module) return fail("cannot load " + bundle + ": " + error);
+  if (!module) return kTool.fail("cannot load " + bundle + ": " + error);
   qhost::HostApplication app;
   auto inst = qhost::Vst3Instance::create(*module, 0, error);
-  if (!inst) return fail("cannot make an instance: " + error);
-  if (!inst->initialize(&app)) return fail("the instance did not initialise");
+  if (!inst) return kTool.fail("cannot make an instance: " + error);
+  if (!inst->initialize(&app)) return kTool.fail("the instance did not initialise");
   quillimore::tools::HostWindow window;
-  if (!window.open(width, height, error)) return fail(error);
+  if (!window.open(width, height, error)) return kTool.fail(error);
   vst::IPlugView* view = inst->controller()->createView(vst::kEditorViewName);
-  if (view == nullptr) return fail(bundle + " offers no editor");
+  if (view == nullptr) return kTool.fail(bundle + " offers no editor");
   vst::ViewRect rect{0, 0, width, height};
   view->onSize(&rect);
   int status = 0;
   if (view->attached(reinterpret_cast<void*>(window.id()), vst::kPlatformTypeX11EmbedWindowID) != vst::kResultOk) {
-    status = fail("the editor could not open");
+    status = kTool.fail("the editor could not open");
   } else {
-    if (!window.writePng(png, 5, error)) status = fail(error);
+    if (!window.writePng(png, 5, error)) status = kTool.fail(error);
     view->removed();
   }
   view->release();
@@ -101,30 +88,26 @@ int editorPicture(const std::string& bundle, const std::string& png, int width, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string error;
   static constexpr quillimore::cli::OptionSpec kOptions[] = {{"--png", true}, {"--size", true}};
-  const auto line = quillimore::cli::parseCommandLine(argc, argv, kOptions, error);
-  if (!line) return usageError(error);
-  if (line->help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  int status = 0;
+  const auto line = kTool.parse(argc, argv, kOptions, status);
+  if (!line) return status;
   const auto& words = line->words;
-  if (words.empty()) return usageError("name a command");
+  if (words.empty()) return kTool.usageError("name a command");
   if (words[0] == "scan") {
-    if (words.size() < 2) return usageError("scan needs a bundle");
-    if (words.size() > 2) return usageError("unexpected argument " + words[2]);
+    if (words.size() < 2) return kTool.usageError("scan needs a bundle");
+    if (words.size() > 2) return kTool.usageError("unexpected argument " + words[2]);
     return scan(words[1]);
   }
   if (words[0] == "editor") {
-    if (words.size() < 2) return usageError("editor needs a bundle");
-    if (words.size() > 2) return usageError("unexpected argument " + words[2]);
+    if (words.size() < 2) return kTool.usageError("editor needs a bundle");
+    if (words.size() > 2) return kTool.usageError("unexpected argument " + words[2]);
     const std::string* png = line->value("--png");
-    if (png == nullptr || png->empty()) return usageError("editor needs --png FILE");
+    if (png == nullptr || png->empty()) return kTool.usageError("editor needs --png FILE");
     int w = 960, h = 660;
     if (const std::string* size = line->value("--size"); size && !quillimore::tools::parseSize(*size, w, h))
-      return usageError("--size wants WxH, for example 1200x825");
+      return kTool.usageError("--size wants WxH, for example 1200x825");
     return editorPicture(words[1], *png, w, h);
   }
-  return usageError("unknown command " + words[0]);
+  return kTool.usageError("unknown command " + words[0]);
 }

@@ -7,7 +7,7 @@
 
 #include "panel/PanelRenderer.h"
 #include "panel/fixtures/PanelFixtures.h"
-#include "tools/cli/CommandLine.h"
+#include "tools/cli/Tool.h"
 #include "tools/cli/WriteProbe.h"
 
 namespace {
@@ -23,25 +23,16 @@ constexpr char kUsage[] =
     "  --list   print the names of the panel states and write nothing\n"
     "  --help   print this and exit\n";
 
-// A command line that cannot be run: status 2, with the usage when it helps.
-int usageError(const std::string& message, bool withUsage = true) {
-  std::fprintf(stderr, "quillimore-panel: %s\n", message.c_str());
-  if (withUsage) std::fputs(kUsage, stderr);
-  return 2;
-}
+const quillimore::cli::Tool kTool{"quillimore-panel", kUsage};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   static constexpr quillimore::cli::OptionSpec kOptions[] = {
       {"--scale", true}, {"--out", true}, {"--list", false}, {"--all", false}};
-  std::string error;
-  const auto line = quillimore::cli::parseCommandLine(argc, argv, kOptions, error);
-  if (!line) return usageError(error);
-  if (line->help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  int status = 0;
+  const auto line = kTool.parse(argc, argv, kOptions, status);
+  if (!line) return status;
   if (line->has("--list")) {
     for (const std::string& n : qlui::fixtures::names()) std::printf("%s\n", n.c_str());
     return 0;
@@ -51,27 +42,26 @@ int main(int argc, char** argv) {
     char* end = nullptr;
     scale = std::strtof(s->c_str(), &end);
     if (end == s->c_str() || *end != 0 || !(scale >= 0.25f && scale <= 8))
-      return usageError("--scale must be a number between 0.25 and 8, not '" + *s + "'", false);
+      return kTool.usageError("--scale must be a number between 0.25 and 8, not '" + *s + "'", false);
   }
   const std::string out = line->value("--out") ? *line->value("--out") : ".";
-  if (out.empty()) return usageError("--out needs a folder");
+  if (out.empty()) return kTool.usageError("--out needs a folder");
   // Without a name nothing is drawn: dozens of pictures must not land in a folder by accident.
   std::vector<std::string> wanted = line->words;
   if (line->has("--all")) {
-    if (!wanted.empty()) return usageError("give names or --all, not both");
+    if (!wanted.empty()) return kTool.usageError("give names or --all, not both");
     wanted = qlui::fixtures::names();
   }
-  if (wanted.empty()) return usageError("name the panel states to draw, or --all");
+  if (wanted.empty()) return kTool.usageError("name the panel states to draw, or --all");
   for (const std::string& name : wanted) {
-    if (!qlui::fixtures::make(name)) return usageError("unknown panel state \"" + name + "\" (see --list)", false);
+    if (!qlui::fixtures::make(name)) return kTool.usageError("unknown panel state \"" + name + "\" (see --list)", false);
   }
 
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
   if (ec || !std::filesystem::is_directory(out)) {
-    std::fprintf(stderr, "quillimore-panel: cannot make the folder %s: %s\n", out.c_str(),
-                 std::filesystem::exists(out) ? "a file of that name is in the way" : ec.message().c_str());
-    return 1;
+    return kTool.fail("cannot make the folder " + out + ": " +
+                      (std::filesystem::exists(out) ? "a file of that name is in the way" : ec.message()));
   }
   qlui::PanelRenderer renderer;
   int failures = 0;
@@ -80,8 +70,7 @@ int main(int argc, char** argv) {
     const std::string path = (std::filesystem::path(out) / (name + ".png")).string();
     if (!renderer.canvas().writePng(path)) {
       const std::string why = quillimore::cli::whyCannotWrite(path);
-      std::fprintf(stderr, "quillimore-panel: cannot write %s: %s\n", path.c_str(),
-                   why.empty() ? "the picture could not be encoded" : why.c_str());
+      kTool.fail("cannot write " + path + ": " + (why.empty() ? "the picture could not be encoded" : why));
       ++failures;
       continue;
     }
