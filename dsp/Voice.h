@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dsp/Body.h"
+#include "dsp/Kernels.h"
 #include "dsp/Partner.h"
 #include "dsp/Rng.h"
 #include "dsp/VoiceParams.h"
@@ -78,6 +79,7 @@ struct Voice {
     int32_t fadeLen = 96;     // note-on fade-in, samples
     Rng rng{};
     double noiseEnv = 1.0;
+    double noiseDecay = 1.0;  // noiseEnv's factor per sample, set by noteOn for the noise kind
     double noiseState = 0.0;
     double phase = 0.0;
     double driftPrev = 0.0;
@@ -128,16 +130,23 @@ struct Voice {
     void finishChunk() noexcept;
 
     // [audio-thread] The ladder filters of `lanes` voices (1..kLadderLanes) with the same
-    // oversampling, over n samples; out[l][i] receives the filter output G of voice l.
+    // oversampling and rate, over n samples; out[l][i] receives the filter output G of voice l.
     static void runLadders(Voice* const* voices, int lanes, int n, const double* const* u,
                            const double* const* fc, const double* const* res, double* const* out) noexcept;
 
     // [audio-thread] Adds velGain x G into out (and the twin rendering into out2), counts silence.
     void mixFilterOutput(int n, const double* g, double* out, double* out2) noexcept;
 
-    static constexpr int kLadderLanes = 4;
+    // Every voice of a bank fits in one ladder call.
+    static constexpr int kLadderLanes = kMaxLadderLanes;
 
 private:
+    // exciterSample with e^(-12 age) (the bow's swell) and, past the release, the envelope's
+    // fall e^((release - age) / release time) given, so that a piece computes them all at once.
+    double exciterSampleWith(double bowSwell, double releaseFall) noexcept;
+
+    // renderFilterInput for n <= kVoiceBlock samples.
+    void renderPiece(int n, double* u, double* fc, double* res) noexcept;
     double loudnessScale(double f0, double qb) const noexcept;
 };
 

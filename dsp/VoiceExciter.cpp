@@ -27,6 +27,18 @@ inline double fractional(double v) noexcept { return v - std::floor(v); }
 
 double Voice::exciterSample() noexcept
 {
+    // The same exponential as a rendered piece uses, so that a sample drawn here is the one
+    // the voice renders.
+    const bool bow = params.oscillator == 0 && params.noiseKind == 2;
+    const double end = held ? 1e9 : releaseStart;
+    double arg[2] = {-12.0 * age, age > end ? (end - age) / std::max(params.releaseMs / 1000.0, 1e-6) : 0.0};
+    double e[2];
+    activeKernels().exp(arg, e, 2);
+    return exciterSampleWith(bow ? e[0] : 0.0, age > end ? e[1] : 0.0);
+}
+
+double Voice::exciterSampleWith(double bowSwell, double releaseFall) noexcept
+{
     double sample = 0.0;
     if (params.oscillator != 0) {
         // Slow analogue-like drift: a straight line to a fresh normal value every 200 ms.
@@ -55,27 +67,27 @@ double Voice::exciterSample() noexcept
         switch (params.noiseKind) {
         case 0: { // Breath: sustained, dark
             const double nv = rng.normal();
-            noiseEnv *= std::exp(-1.2 / sampleRate);
+            noiseEnv *= noiseDecay;
             noiseState = 0.92 * noiseState + 0.08 * nv * noiseEnv;
             sample = level * noiseState;
             break;
         }
         case 1: { // Mallet: a 5.6 ms burst
             const double nv = rng.normal();
-            noiseEnv *= std::exp(-180.0 / sampleRate);
+            noiseEnv *= noiseDecay;
             noiseState = 0.7 * noiseState + 0.3 * nv * noiseEnv;
             sample = level * noiseState;
             break;
         }
         case 2: { // Bow: swells in over about 83 ms
             const double nv = rng.normal();
-            noiseEnv *= std::exp(-0.9 / sampleRate);
-            noiseState = 0.95 * noiseState + 0.05 * nv * noiseEnv * (1.0 - std::exp(-12.0 * age));
+            noiseEnv *= noiseDecay;
+            noiseState = 0.95 * noiseState + 0.05 * nv * noiseEnv * (1.0 - bowSwell);
             sample = level * noiseState;
             break;
         }
         default: { // Grain: sparse impulses, about 185 per second at 48 kHz
-            noiseEnv *= std::exp(-6.0 / sampleRate);
+            noiseEnv *= noiseDecay;
             const double grain = rng.uniform() < 1.0 / 260.0 ? rng.normal() : 0.0;
             sample = level * noiseEnv * grain;
             break;
@@ -85,7 +97,6 @@ double Voice::exciterSample() noexcept
 
     const double a = params.attackMs / 1000.0;
     const double d = params.envDecayMs / 1000.0;
-    const double r = params.releaseMs / 1000.0;
     const double end = held ? 1e9 : releaseStart;
     double e = 0.0;
     if (age < a)
@@ -95,7 +106,7 @@ double Voice::exciterSample() noexcept
     else
         e = params.sustain;
     // The release always starts from the sustain level, even from inside attack or decay.
-    if (age > end) e = params.sustain * std::exp((end - age) / std::max(r, 1e-6));
+    if (age > end) e = params.sustain * releaseFall;
     return sample * std::clamp(e, 0.0, 1.0);
 }
 

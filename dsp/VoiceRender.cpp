@@ -1,6 +1,7 @@
 // Voice rendering: block coefficient updates, the per-sample modal path and the ladder filter.
 #include "dsp/Voice.h"
 
+#include "dsp/Kernels.h"
 #include "dsp/ModePower.h"
 
 #include <algorithm>
@@ -27,25 +28,6 @@ void updateBank(const double* freq, const double* amp, const double* q, int coun
     }
     // Padding modes must contribute exactly nothing to the lane-wise loops.
     for (int k = count; k < paddedCount(count); ++k) b0[k] = b2[k] = a1[k] = a2[k] = 0.0;
-}
-
-// One sample of a plain bank (transposed direct form II); returns the sum of the mode outputs.
-// Four partial sums let the compiler keep whole vector lanes busy.
-inline double runBank(int padded, double x, const double* __restrict b0, const double* __restrict b2,
-                      const double* __restrict a1, const double* __restrict a2,
-                      double* __restrict z1, double* __restrict z2) noexcept
-{
-    double acc[4] = {0.0, 0.0, 0.0, 0.0};
-    for (int k = 0; k < padded; k += 4) {
-        for (int j = 0; j < 4; ++j) {
-            const int m = k + j;
-            const double v = b0[m] * x + z1[m];
-            z1[m] = z2[m] - a1[m] * v;
-            z2[m] = b2[m] * x - a2[m] * v;
-            acc[j] += v;
-        }
-    }
-    return (acc[0] + acc[1]) + (acc[2] + acc[3]);
 }
 
 } // namespace
@@ -77,129 +59,141 @@ void Voice::noteOff(double rate) noexcept
     couplingDampCoef = std::exp(-std::max(rate, 30.0) / sampleRate);
 }
 
-namespace {
-
-// Zero-delay-feedback four-pole low-pass with a saturating input, oversampled by linear
-// interpolation of the input across the sample and averaging of the sub-steps. L voices run in
-// lock-step; each lane's arithmetic is exactly the single-voice sequence.
-template <int L>
-void ladderLanes(Voice* const* v, int n, const double* const* uIn, const double* const* fcIn,
-                 const double* const* resIn, double* const* out) noexcept
-{
-    const int steps = 2 * std::max(v[0]->params.oversampling, 1);
-    const double inv = 1.0 / steps;
-    double st[L][4];
-    double prev[L], rate[L], drive[L];
-    for (int l = 0; l < L; ++l) {
-        for (int s = 0; s < 4; ++s) st[l][s] = v[l]->ladder[s];
-        prev[l] = v[l]->prevFilterIn;
-        rate[l] = v[l]->sampleRate;
-        drive[l] = (1.0 + 2.0 * v[l]->params.inharm) * v[l]->params.drive;
-    }
-    for (int i = 0; i < n; ++i) {
-        double u[L], w[L], g[L], k[L], gain[L], g4[L], sum[L];
-        for (int l = 0; l < L; ++l) {
-            u[l] = uIn[l][i];
-            const double res = resIn[l][i];
-            // Negative or NaN cutoffs (bad input) close the filter instead of making it unstable.
-            const double f = std::max(0.0, std::min(fcIn[l][i], 0.45 * rate[l]));
-            w[l] = std::tan(std::numbers::pi * f / (rate[l] * steps));
-            g[l] = w[l] / (1.0 + w[l]);
-            k[l] = 4.0 * res;
-            gain[l] = (1.0 + 2.0 * res) * drive[l];
-            g4[l] = g[l] * g[l] * g[l] * g[l];
-            sum[l] = 0.0;
-        }
-        for (int t = 1; t <= steps; ++t) {
-            const double frac = t * inv;
-            for (int l = 0; l < L; ++l) {
-                const double in = (1.0 - frac) * prev[l] + frac * u[l];
-                const double s = (((st[l][0] * g[l] + st[l][1]) * g[l] + st[l][2]) * g[l] + st[l][3]) / (1.0 + w[l]);
-                double q = std::tanh((gain[l] * in - k[l] * s) / (1.0 + k[l] * g4[l]));
-                for (int s4 = 0; s4 < 4; ++s4) {
-                    const double dv = (q - st[l][s4]) * g[l];
-                    const double o = st[l][s4] + dv;
-                    st[l][s4] = o + dv;
-                    q = o;
-                }
-                sum[l] += q;
-            }
-        }
-        for (int l = 0; l < L; ++l) {
-            prev[l] = u[l];
-            out[l][i] = sum[l] * inv;
-        }
-    }
-    for (int l = 0; l < L; ++l) {
-        for (int s = 0; s < 4; ++s) v[l]->ladder[s] = st[l][s];
-        v[l]->prevFilterIn = prev[l];
-    }
-}
-
-} // namespace
-
+// The ladder is a zero-delay-feedback four-pole low-pass with a saturating input, oversampled by
+// linear interpolation of the input across the sample and averaging of the sub-steps; the
+// kernels run every lane of a call side by side.
 void Voice::runLadders(Voice* const* voices, int lanes, int n, const double* const* u, const double* const* fc,
                        const double* const* res, double* const* out) noexcept
 {
-    switch (lanes) {
-    case 1: ladderLanes<1>(voices, n, u, fc, res, out); break;
-    case 2: ladderLanes<2>(voices, n, u, fc, res, out); break;
-    case 3: ladderLanes<3>(voices, n, u, fc, res, out); break;
-    case 4: ladderLanes<4>(voices, n, u, fc, res, out); break;
-    default: break;
+    if (lanes <= 0 || lanes > kLadderLanes || n <= 0) return;
+    LadderJob job;
+    job.lanes = lanes;
+    job.n = n;
+    job.steps = 2 * std::max(voices[0]->params.oversampling, 1);
+    job.rate = voices[0]->sampleRate;
+    for (int l = 0; l < lanes; ++l) {
+        Voice& v = *voices[l];
+        job.stages[l] = v.ladder;
+        job.prevInput[l] = &v.prevFilterIn;
+        job.drive[l] = (1.0 + 2.0 * v.params.inharm) * v.params.drive;
+        job.u[l] = u[l];
+        job.fc[l] = fc[l];
+        job.res[l] = res[l];
+        job.out[l] = out[l];
+    }
+    activeKernels().ladder(job);
+}
+
+// The piece runs in passes over its samples rather than sample by sample: the exciter first
+// (it does not hear the bank), then each bank over the whole piece with its state in registers
+// (the partners hear only the main bank's output, never the other way round), then the
+// per-sample envelopes and the level follower. Only the coupled drive, which feeds the bank's
+// own output back, stays sample by sample.
+void Voice::renderFilterInput(int n, double* uOut, double* fcOut, double* resOut) noexcept
+{
+    for (int done = 0; done < n;) {
+        const int len = std::min(n - done, kVoiceBlock);
+        renderPiece(len, uOut + done, fcOut + done, resOut + done);
+        done += len;
     }
 }
 
-void Voice::renderFilterInput(int n, double* uOut, double* fcOut, double* resOut) noexcept
+void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noexcept
 {
-    if (n <= 0) return;
+    const Kernels& kernels = activeKernels();
     const int mainPad = paddedCount(modeCount);
-    int partnerPad[kMaxPartners] = {0, 0, 0};
-    for (int j = 0; j < partnerCount; ++j) partnerPad[j] = paddedCount(partnerModeCount[j]);
-
     const double invRate = 1.0 / sampleRate;
-    const double releaseMul = std::exp(-releaseRate * invRate);
-    const double keyTrack =
-        params.cutoffHz * std::pow(targetFreq / 261.63, std::clamp(params.keytrack, 0.0, 1.0));
-    const bool lfoOn = params.lfoRateHz > 0.0 && params.lfoAmt > 0.0;
-    const int fadeDen = std::max(fadeLen - 1, 1);
-    double energySum = 0.0;
 
+    alignas(64) double x[kVoiceBlock];
+    alignas(64) double y[kVoiceBlock];
+    alignas(64) double p[kVoiceBlock];
+    alignas(64) double drive[kVoiceBlock]; // coupled drive's release damping, per sample
+    alignas(64) double ages[kVoiceBlock];
+
+    // Exciter pass. The exciter reads the age, so it advances here and is wound back after.
+    // Its exponentials of the age (the bow's swell, the released envelope's fall) come first,
+    // a vector at a time; the age runs through the same additions as in the last pass.
+    const bool bow = params.oscillator == 0 && params.noiseKind == 2;
+    const bool falling = !held;
+    alignas(64) double swell[kVoiceBlock];
+    alignas(64) double fall[kVoiceBlock];
+    if (bow || falling) {
+        double a = age;
+        for (int i = 0; i < n; ++i) {
+            ages[i] = a;
+            a += invRate;
+        }
+        if (bow) {
+            for (int i = 0; i < n; ++i) swell[i] = -12.0 * ages[i];
+            kernels.exp(swell, swell, n);
+        }
+        if (falling) {
+            const double fallTime = std::max(params.releaseMs / 1000.0, 1e-6);
+            for (int i = 0; i < n; ++i) fall[i] = ages[i] > releaseStart ? (releaseStart - ages[i]) / fallTime : 0.0;
+            kernels.exp(fall, fall, n);
+        }
+    }
+    const double startAge = age;
     for (int i = 0; i < n; ++i) {
-        const double x = exciterSample();
+        x[i] = exciterSampleWith(bow ? swell[i] : 0.0, falling ? fall[i] : 0.0);
+        drive[i] = held ? 1.0 : couplingDamp;
+        if (!held) couplingDamp = couplingDamp < 0.02 ? 0.0 : couplingDamp * couplingDampCoef;
+        age += invRate;
+    }
+    age = startAge;
 
-        double y = 0.0;
-        if (!couplingOn) {
-            y = runBank(mainPad, x, b0, b2, a1, a2, z1, z2);
-        } else {
+    // Main bank pass.
+    if (!couplingOn) {
+        kernels.bank(mainPad, n, x, b0, b2, a1, a2, z1, z2, y);
+    } else {
+        for (int i = 0; i < n; ++i) {
             // The drive feeds the bank's previous output back through the inked modes, so the
             // sample's sum is taken before the update (one sample behind the drive).
             double acc[4] = {0.0, 0.0, 0.0, 0.0};
             for (int k = 0; k < mainPad; k += 4)
                 for (int j = 0; j < 4; ++j) acc[j] += z1[k + j];
-            y = (acc[0] + acc[1]) + (acc[2] + acc[3]);
-            const double l = couplingNorm * y * y;
+            const double yi = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+            const double l = couplingNorm * yi * yi;
             const double c = l <= 1.0 ? std::tanh(l) : 0.7615941559557649 / l;
-            const double m = c * params.coupling * (held ? 1.0 : couplingDamp);
+            const double m = c * params.coupling * drive[i];
             for (int k = 0; k < mainPad; ++k) {
-                const double v = b0[k] * (x + m * ink[k]) - (a1[k] * z1[k] + a2[k] * z2[k]);
+                const double v = b0[k] * (x[i] + m * ink[k]) - (a1[k] * z1[k] + a2[k] * z2[k]);
                 z2[k] = z1[k];
                 z1[k] = v;
             }
+            y[i] = yi;
         }
-        energySum += y * y;
+    }
+    double energySum = 0.0;
+    for (int i = 0; i < n; ++i) energySum += y[i] * y[i];
 
-        double p = 0.0;
-        for (int j = 0; j < partnerCount; ++j)
-            p += partnerWeight[j]
-                 * runBank(partnerPad[j], y, partnerB0[j], partnerB2[j], partnerA1[j], partnerA2[j],
-                           partnerZ1[j], partnerZ2[j]);
-        p *= partnerGain;
+    // Partner passes; at zero partner gain they could only ever add silence.
+    const int partnerBanks = partnerGain > 0.0 ? partnerCount : 0;
+    if (partnerBanks == 0) std::fill_n(p, n, 0.0);
+    for (int j = 0; j < partnerBanks; ++j) {
+        alignas(64) double bank[kVoiceBlock];
+        kernels.bank(paddedCount(partnerModeCount[j]), n, y, partnerB0[j], partnerB2[j], partnerA1[j],
+                     partnerA2[j], partnerZ1[j], partnerZ2[j], bank);
+        const double w = partnerWeight[j];
+        if (j == 0)
+            for (int i = 0; i < n; ++i) p[i] = w * bank[i];
+        else
+            for (int i = 0; i < n; ++i) p[i] += w * bank[i];
+    }
 
+    const double releaseMul = std::exp(-releaseRate * invRate);
+    const double keyTrack =
+        params.cutoffHz * std::pow(targetFreq / 261.63, std::clamp(params.keytrack, 0.0, 1.0));
+    const bool lfoOn = params.lfoRateHz > 0.0 && params.lfoAmt > 0.0;
+    const int fadeDen = std::max(fadeLen - 1, 1);
+
+    for (int i = 0; i < n; ++i) {
+        const double yi = y[i];
+        const double pv = p[i] * partnerGain;
         if (partnerGain > 0.0) {
             // Keeps the partners from outgrowing the main bank: cut in 10 ms, recover in 100 ms.
-            const double pm = y * y;
-            const double pp = p * p;
+            const double pm = yi * yi;
+            const double pp = pv * pv;
             mainPower += (pm - mainPower) * (pm > mainPower ? agcCoef[0] : agcCoef[2]);
             partnerPower += (pp - partnerPower) * (pp > partnerPower ? agcCoef[0] : agcCoef[1]);
             partnerPowerSlow += (partnerPower - partnerPowerSlow) * agcCoef[3];
@@ -211,7 +205,7 @@ void Voice::renderFilterInput(int n, double* uOut, double* fcOut, double* resOut
             }
         }
 
-        double s = p * agcGain + y;
+        double s = pv * agcGain + yi;
 
         const double fadePos = age * sampleRate + 0.5;
         if (fadePos < 2e9) {
@@ -223,21 +217,22 @@ void Voice::renderFilterInput(int n, double* uOut, double* fcOut, double* resOut
         if (!held) {
             releaseEnv *= releaseMul;
             resonanceDamp *= resonanceDampCoef;
-            couplingDamp = couplingDamp < 0.02 ? 0.0 : couplingDamp * couplingDampCoef;
             s *= releaseEnv;
             // Only resonance above 0.95 is pulled down, towards 0.95.
             res = std::min(res, 0.95 + (res - 0.95) * resonanceDamp);
         }
 
         uOut[i] = s * bankNorm;
-        double fc = keyTrack * std::exp2(params.envAmt * std::exp(-3.2 * age));
-        if (lfoOn)
-            fc *= std::exp2((1.0 - std::cos(2.0 * std::numbers::pi * params.lfoRateHz * age)) * 0.5
-                            * params.lfoAmt);
-        fcOut[i] = fc;
         resOut[i] = res;
+        ages[i] = age;
         age += invRate;
     }
+
+    kernels.cutoff(ages, n, keyTrack, params.envAmt, fcOut);
+    if (lfoOn)
+        for (int i = 0; i < n; ++i)
+            fcOut[i] *= std::exp2((1.0 - std::cos(2.0 * std::numbers::pi * params.lfoRateHz * ages[i])) * 0.5
+                                  * params.lfoAmt);
 
     chunkEnergy += energySum;
     chunkSamples += n;

@@ -11,6 +11,8 @@ namespace quillimore::gfx {
 CairoCanvas::CairoCanvas() = default;
 
 CairoCanvas::~CairoCanvas() {
+  if (layerCr_) cairo_destroy(layerCr_);
+  if (layer_) cairo_surface_destroy(layer_);
   if (cr_) cairo_destroy(cr_);
   if (surface_) cairo_surface_destroy(surface_);
   for (GradientImage& g : gradients_) cairo_surface_destroy(g.image);
@@ -175,7 +177,13 @@ void CairoCanvas::renderText(const GlyphRun& run, const CanvasState& st, float, 
   if (run.glyphs.empty() || !usable(nullptr, st, st.fill) || !finite(run.emDevice)) return;
   for (float v : run.xy)
     if (!finite(v)) return;
-  frame_.addText(run, st);
+  // The run's own ink, a much tighter box than the face's: it keeps repaints small and lets still
+  // drawing beside a live text stay in the layer.
+  PixelBox ink;
+  if (!run.face || !glyphs_.runBounds(*run.face, run.emDevice, run.glyphs.data(), run.xy.data(), run.glyphs.size(),
+                                      ink.x0, ink.y0, ink.x1, ink.y1))
+    return;  // nothing to paint
+  frame_.addText(run, st, &ink);
 }
 
 void CairoCanvas::drawOp(const DrawList& list, size_t i) {
@@ -224,8 +232,20 @@ void CairoCanvas::drawOp(const DrawList& list, size_t i) {
       endClip(op);
       return;
     case DrawOp::Kind::Text: {
-      if (!op.face || !glyphs_.buildRun(*op.face, op.em, list.glyphs(op), list.points(op), op.pathCount, runMask_))
-        return;
+      const uint32_t* glyphs = list.glyphs(op);
+      const float* xy = list.points(op);
+      // Text is often drawn twice over itself: the mask of the run before serves again.
+      const bool again = op.face && runFace_ == op.face && runEm_ == op.em && runGlyphs_.size() == op.pathCount &&
+                         runPoints_.size() == op.ptCount && std::equal(runGlyphs_.begin(), runGlyphs_.end(), glyphs) &&
+                         std::equal(runPoints_.begin(), runPoints_.end(), xy);
+      if (!again) {
+        runFace_ = nullptr;
+        if (!op.face || !glyphs_.buildRun(*op.face, op.em, glyphs, xy, op.pathCount, runMask_)) return;
+        runFace_ = op.face;
+        runEm_ = op.em;
+        runGlyphs_.assign(glyphs, glyphs + op.pathCount);
+        runPoints_.assign(xy, xy + op.ptCount);
+      }
       cairo_surface_t* mask = cairo_image_surface_create_for_data(
           runMask_.coverage.data(), CAIRO_FORMAT_A8, runMask_.width, runMask_.height, runMask_.stride);
       beginClip(op);
@@ -323,34 +343,155 @@ bool CairoCanvas::setSharedSource(const Paint& p) {
   return false;
 }
 
-bool CairoCanvas::partialDamage() {
-  if (!prevValid_ || !frame_.startsOpaque() || !prev_.startsOpaque()) return false;
-  if (!frame_.damageSince(prev_, kMaxEdits, damage_)) return false;
-  if (damage_.empty()) return true;
+bool CairoCanvas::diffFrames(const DrawList& now, const DrawList& before, bool beforeValid,
+                             std::vector<PixelBox>& damage) const {
+  if (!beforeValid || !now.startsOpaque() || !before.startsOpaque()) return false;
+  return now.damageSince(before, kMaxEdits, damage);
+}
+
+bool CairoCanvas::growDamage(const DrawList& now, const std::vector<uint8_t>* fromLayer,
+                             std::vector<PixelBox>& damage) const {
+  if (damage.empty()) return true;
   // Cairo rasterises a drawing cut by the clip along other paths than a whole one, and its edge
   // pixels can come out a step apart (text and gradients by up to 20 levels, anti-aliased flat
   // shapes by a few); left behind, those steps would pile up into trails. So every drawing the
   // damage touches is repainted whole, except opaque pixel-aligned rectangles, which cover the
-  // same pixels cut or whole.
+  // same pixels cut or whole, and drawings copied from the layer, which a copy cuts exactly.
+  const std::vector<DrawOp>& ops = now.ops();
   for (bool grew = true; grew;) {
-    mergeOverlapping(damage_);
+    mergeOverlapping(damage);
     grew = false;
-    for (const DrawOp& op : frame_.ops()) {
-      if (op.box.empty() || op.opaqueRect) continue;
+    for (size_t i = 0; i < ops.size(); ++i) {
+      const DrawOp& op = ops[i];
+      if (op.box.empty() || op.opaqueRect || (fromLayer && (*fromLayer)[i])) continue;
       bool touched = false, inside = false;
-      for (const PixelBox& d : damage_) {
+      for (const PixelBox& d : damage) {
         touched = touched || d.intersects(op.box);
         inside = inside || d.contains(op.box);
       }
       if (touched && !inside) {
-        damage_.push_back(op.box);
+        damage.push_back(op.box);
         grew = true;
       }
     }
-    if (totalArea(damage_) * 2 >= static_cast<long long>(width_) * height_) return false;
+    if (totalArea(damage) * 2 >= static_cast<long long>(width_) * height_) return false;
   }
   // Mostly changed: one plain full repaint is cheaper than clipping every op.
-  return totalArea(damage_) * 2 < static_cast<long long>(width_) * height_;
+  return totalArea(damage) * 2 < static_cast<long long>(width_) * height_;
+}
+
+void CairoCanvas::paint(const DrawList& list, const std::vector<PixelBox>* boxes, const std::vector<uint8_t>* fromLayer) {
+  const std::vector<DrawOp>& ops = list.ops();
+  // Drawings the layer holds are copied, not drawn.
+  const auto drawn = [&](size_t i) { return !fromLayer || !(*fromLayer)[i]; };
+  if (!boxes) {
+    if (fromLayer) copyLayer();
+    for (size_t i = 0; i < ops.size(); ++i)
+      if (drawn(i)) drawOp(list, i);
+    return;
+  }
+  // One box at a time, each a clip of its own: a drawing inside the box then lies inside the clip
+  // as a whole, which Cairo's region clips (cut into bands) would not promise. The boxes are
+  // disjoint, so no pixel is painted twice.
+  for (const PixelBox& d : *boxes) {
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
+    cairo_clip(cr_);
+    if (fromLayer) copyLayer();
+    for (size_t i = 0; i < ops.size(); ++i)
+      if (drawn(i) && d.intersects(ops[i].box)) drawOp(list, i);
+    cairo_restore(cr_);
+  }
+}
+
+namespace {
+constexpr int kTileShift = 4;  // 16-pixel tiles for the overlap test
+}
+
+// A still drawing joins the layer unless a live drawing before it may touch the same pixels:
+// then, painted from the layer, it would end up under that live drawing instead of over it.
+// With that rule every pixel meets the layer's drawings first and the live ones after, in the
+// frame's own order, so layer plus live drawing gives the pixels of the frame painted in order.
+bool CairoCanvas::splitLayer() {
+  const std::vector<DrawOp>& ops = frame_.ops();
+  layered_.assign(ops.size(), 0);
+  layerIndex_.clear();
+  if (std::none_of(ops.begin(), ops.end(), [](const DrawOp& op) { return op.still; })) return false;
+  const int tw = (width_ >> kTileShift) + 1, th = (height_ >> kTileShift) + 1;
+  tiles_.assign(static_cast<size_t>(tw) * static_cast<size_t>(th), 0);
+  liveBoxes_.clear();
+  for (size_t i = 0; i < ops.size(); ++i) {
+    const PixelBox& b = ops[i].core;
+    const int tx0 = b.x0 >> kTileShift, ty0 = b.y0 >> kTileShift;
+    const int tx1 = b.empty() ? tx0 - 1 : (b.x1 - 1) >> kTileShift, ty1 = (b.y1 - 1) >> kTileShift;
+    // The tiles rule out most drawings at a glance; where a live one shares a tile, the boxes decide.
+    bool near = false;
+    for (int ty = ty0; ty <= ty1 && !near; ++ty)
+      for (int tx = tx0; tx <= tx1 && !near; ++tx) near = tiles_[static_cast<size_t>(ty * tw + tx)] != 0;
+    const bool blocked = near && std::any_of(liveBoxes_.begin(), liveBoxes_.end(),
+                                             [&](const PixelBox& l) { return l.intersects(b); });
+    if (ops[i].still && !blocked) {
+      layered_[i] = 1;
+      layerIndex_.push_back(static_cast<uint32_t>(i));
+      continue;
+    }
+    if (b.empty()) continue;
+    liveBoxes_.push_back(b);
+    for (int ty = ty0; ty <= ty1; ++ty)
+      for (int tx = tx0; tx <= tx1; ++tx) tiles_[static_cast<size_t>(ty * tw + tx)] = 1;
+  }
+  // The layer must paint every pixel itself, so that it can be copied over whatever the buffer
+  // held: its first drawing is an opaque one over the whole surface.
+  if (layerIndex_.empty()) return false;
+  const DrawOp& first = ops[layerIndex_.front()];
+  const PixelBox all{0, 0, width_, height_};
+  return first.opaqueRect && first.rect.contains(all) && (first.kind != DrawOp::Kind::Clear || first.paint.inner.a >= 1);
+}
+
+// Brings the layer up to the still drawing of this frame, where that differs from what it holds.
+void CairoCanvas::updateLayer() {
+  if (!layer_ || cairo_image_surface_get_width(layer_) != width_ || cairo_image_surface_get_height(layer_) != height_) {
+    if (layerCr_) cairo_destroy(layerCr_);
+    if (layer_) cairo_surface_destroy(layer_);
+    layer_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+    layerCr_ = cairo_create(layer_);
+    layerValid_ = false;
+  }
+  if (cairo_status(layerCr_) != CAIRO_STATUS_SUCCESS) {
+    cairo_destroy(layerCr_);
+    layerCr_ = cairo_create(layer_);
+    layerValid_ = false;
+  }
+  // Mostly the layer holds this frame's still drawing already: one pass of comparisons.
+  const std::vector<DrawOp>& held = layerPrev_.ops();
+  if (layerValid_ && held.size() == layerIndex_.size()) {
+    size_t k = 0;
+    while (k < held.size() && frame_.sameOp(layerIndex_[k], layerPrev_, k)) ++k;
+    if (k == held.size()) return;
+  }
+  layerFrame_.reset(width_, height_);
+  for (uint32_t i : layerIndex_) layerFrame_.addCopy(frame_, i);
+  cairo_t* mainCr = cr_;
+  cr_ = layerCr_;
+  cairo_set_tolerance(cr_, 0.25);
+  cairo_set_antialias(cr_, CAIRO_ANTIALIAS_FAST);
+  const bool partial =
+      diffFrames(layerFrame_, layerPrev_, layerValid_, layerDamage_) && growDamage(layerFrame_, nullptr, layerDamage_);
+  paint(layerFrame_, partial ? &layerDamage_ : nullptr, nullptr);
+  cairo_surface_flush(layer_);
+  layerValid_ = cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+  cr_ = mainCr;
+  std::swap(layerFrame_, layerPrev_);
+}
+
+// Copies the layer's pixels in the clip in force (a plain copy: the layer is opaque).
+void CairoCanvas::copyLayer() {
+  cairo_save(cr_);
+  cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr_, layer_, 0, 0);
+  cairo_paint(cr_);
+  cairo_restore(cr_);
 }
 
 void CairoCanvas::flush() {
@@ -359,26 +500,21 @@ void CairoCanvas::flush() {
     prevValid_ = false;
     return;
   }
-  const std::vector<DrawOp>& ops = frame_.ops();
-  findSharedGradients();
-  if (partialDamage()) {
-    // One box at a time, each a clip of its own: a drawing inside the box then lies inside the
-    // clip as a whole, which Cairo's region clips (cut into bands) would not promise. The boxes
-    // are disjoint, so no pixel is painted twice.
-    for (const PixelBox& d : damage_) {
-      cairo_save(cr_);
-      cairo_new_path(cr_);
-      cairo_rectangle(cr_, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
-      cairo_clip(cr_);
-      for (size_t i = 0; i < ops.size(); ++i)
-        if (d.intersects(ops[i].box)) drawOp(frame_, i);
-      cairo_restore(cr_);
-    }
-    repainted_ = damage_;
-  } else {
-    for (size_t i = 0; i < ops.size(); ++i) drawOp(frame_, i);
-    repainted_.assign(1, PixelBox{0, 0, width_, height_});
+  bool partial = diffFrames(frame_, prev_, prevValid_, damage_);
+  if (partial && damage_.empty()) {  // drawn exactly as the frame in the buffer
+    repainted_.clear();
+    std::swap(frame_, prev_);
+    frame_.reset(width_, height_);
+    return;
   }
+  findSharedGradients();
+  const bool layered = splitLayer();
+  if (layered) updateLayer();
+  const std::vector<uint8_t>* fromLayer = layered ? &layered_ : nullptr;
+  partial = partial && growDamage(frame_, fromLayer, damage_);
+  paint(frame_, partial ? &damage_ : nullptr, fromLayer);
+  if (partial) repainted_ = damage_;
+  else repainted_.assign(1, PixelBox{0, 0, width_, height_});
   prevValid_ = cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
   std::swap(frame_, prev_);
   frame_.reset(width_, height_);

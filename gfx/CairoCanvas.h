@@ -54,8 +54,18 @@ class CairoCanvas final : public Canvas {
   bool usable(const DevicePath* path, const CanvasState& st, const Paint& p);
   // Paints the collected frame into the buffer.
   void flush();
-  // The boxes to repaint, or false to repaint everything.
-  bool partialDamage();
+  // The boxes where now's pixels may differ from before's, held by a surface; false when all may.
+  bool diffFrames(const DrawList& now, const DrawList& before, bool beforeValid, std::vector<PixelBox>& damage) const;
+  // Grows the boxes until every drawing they touch lies inside one (drawings marked in fromLayer
+  // are copied, not drawn, and need not); false when a full repaint is cheaper.
+  bool growDamage(const DrawList& now, const std::vector<uint8_t>* fromLayer, std::vector<PixelBox>& damage) const;
+  // Paints the list into the boxes (all of the surface when null); with fromLayer, the layer is
+  // copied first and only the other drawings are drawn.
+  void paint(const DrawList& list, const std::vector<PixelBox>* boxes, const std::vector<uint8_t>* fromLayer);
+  // Decides which drawings of the frame the layer holds; false when the frame uses no layer.
+  bool splitLayer();
+  void updateLayer();
+  void copyLayer();
   void drawOp(const DrawList& list, size_t i);
   void replay(const DevicePath::Op* ops, size_t count, const float* pts);
   void setSource(const Paint& p);
@@ -70,11 +80,24 @@ class CairoCanvas final : public Canvas {
   cairo_t* cr_ = nullptr;
   int width_ = 0, height_ = 0;
   GlyphCache glyphs_;
-  RunMask runMask_;
+  RunMask runMask_;  // of the glyphs at the points below, in that face and size
+  const FontFace* runFace_ = nullptr;
+  float runEm_ = 0;
+  std::vector<uint32_t> runGlyphs_;
+  std::vector<float> runPoints_;
   DrawList frame_, prev_;    // the frame being collected, the frame in the buffer
   bool pending_ = false;     // frame_ not painted yet
   bool prevValid_ = false;   // the buffer holds exactly prev_
-  std::vector<PixelBox> damage_, parts_, repainted_;
+  std::vector<PixelBox> damage_, layerDamage_, parts_, repainted_;
+  // The cached layer: the frame's still drawing, painted apart and copied under the live drawing.
+  cairo_surface_t* layer_ = nullptr;
+  cairo_t* layerCr_ = nullptr;
+  DrawList layerFrame_, layerPrev_;  // the layer's drawing this frame, and what the layer holds
+  bool layerValid_ = false;          // the layer holds exactly layerPrev_
+  std::vector<uint8_t> layered_;     // per op of frame_: held by the layer
+  std::vector<uint32_t> layerIndex_; // the ops of frame_ the layer holds, in order
+  std::vector<uint8_t> tiles_;       // scratch: tiles a live drawing may touch
+  std::vector<PixelBox> liveBoxes_;  // scratch: the boxes of the live drawing so far
   struct GradientImage {
     Paint paint;
     int x = 0, y = 0;  // device position of the image's top left pixel

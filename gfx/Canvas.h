@@ -65,6 +65,7 @@ struct CanvasState {
   Xform xform;
   bool scissored = false;
   Rect scissor;  // device space, valid while scissored
+  bool still = false;  // see Canvas::stillDrawing
 };
 
 // A path in device space, the form the backends draw.
@@ -111,6 +112,11 @@ class Canvas {
   // Clip to a rectangle, intersected with any clip in force (axis aligned, under the transform).
   void intersectScissor(float x, float y, float w, float h);
   void resetScissor();
+  // Marks the drawing that follows as still (backgrounds, frames, labels: what stays the same
+  // from one frame to the next) or live. A backend may keep still drawing in a cached layer and
+  // paint only the live drawing over it; the pixels come out the same either way. Part of the
+  // state: save and restore keep it, a new frame starts live.
+  void stillDrawing(bool still) { st().still = still; }
 
   // Paths.
   void beginPath();

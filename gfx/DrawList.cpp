@@ -67,6 +67,7 @@ DrawOp& DrawList::begin(DrawOp::Kind kind, const CanvasState& st, const Paint& p
   op.paint = paint;
   op.scissored = st.scissored;
   if (st.scissored) op.scissor = st.scissor;
+  op.still = st.still;
   op.pathBegin = static_cast<uint32_t>(kind == DrawOp::Kind::Text ? glyphs_.size() : pathOps_.size());
   op.ptBegin = static_cast<uint32_t>(pts_.size());
   return op;
@@ -75,19 +76,23 @@ DrawOp& DrawList::begin(DrawOp::Kind kind, const CanvasState& st, const Paint& p
 // Bounds in device pixels, widened by a pixel for anti-aliasing and cut to the scissor and surface;
 // the hash covers everything that decides the op's pixels.
 void DrawList::finish(DrawOp& op, float minX, float minY, float maxX, float maxY) {
-  PixelBox b{pixelFloor(minX, width_) - 1, pixelFloor(minY, height_) - 1, pixelCeil(maxX, width_) + 1,
-             pixelCeil(maxY, height_) + 1};
-  if (op.scissored) {
-    b.x0 = std::max(b.x0, pixelFloor(op.scissor.x, width_));
-    b.y0 = std::max(b.y0, pixelFloor(op.scissor.y, height_));
-    b.x1 = std::min(b.x1, pixelCeil(op.scissor.x + op.scissor.w, width_));
-    b.y1 = std::min(b.y1, pixelCeil(op.scissor.y + op.scissor.h, height_));
-  }
-  b.x0 = std::max(b.x0, 0);
-  b.y0 = std::max(b.y0, 0);
-  b.x1 = std::min(b.x1, width_);
-  b.y1 = std::min(b.y1, height_);
-  op.box = b;
+  const auto clip = [&](PixelBox b) {
+    if (op.scissored) {
+      b.x0 = std::max(b.x0, pixelFloor(op.scissor.x, width_));
+      b.y0 = std::max(b.y0, pixelFloor(op.scissor.y, height_));
+      b.x1 = std::min(b.x1, pixelCeil(op.scissor.x + op.scissor.w, width_));
+      b.y1 = std::min(b.y1, pixelCeil(op.scissor.y + op.scissor.h, height_));
+    }
+    b.x0 = std::max(b.x0, 0);
+    b.y0 = std::max(b.y0, 0);
+    b.x1 = std::min(b.x1, width_);
+    b.y1 = std::min(b.y1, height_);
+    return b;
+  };
+  const PixelBox core{pixelFloor(minX, width_), pixelFloor(minY, height_), pixelCeil(maxX, width_),
+                      pixelCeil(maxY, height_)};
+  op.core = clip(core);
+  op.box = clip({core.x0 - 1, core.y0 - 1, core.x1 + 1, core.y1 + 1});
 
   uint64_t h = kFnvBasis;
   const uint8_t head[4] = {static_cast<uint8_t>(op.kind), static_cast<uint8_t>(op.cap), static_cast<uint8_t>(op.join),
@@ -150,6 +155,81 @@ void DrawList::addFill(const DevicePath& path, const CanvasState& st) {
   }
 }
 
+namespace {
+
+constexpr float kMiterLimit = 10;  // the stroke's miter limit (the backend sets the same)
+
+// Miter length over half the width where two directions meet, turning by the angle between them:
+// 1 / cos(turn / 2). Past the miter limit the corner is bevelled, within half the width; the limit
+// itself is returned then, which bounds both.
+float miterRatio(float ax, float ay, float bx, float by) {
+  const float la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+  if (!(la > 0) || !(lb > 0)) return 1;
+  const float cosTurn = std::clamp((ax * bx + ay * by) / (la * lb), -1.0f, 1.0f);
+  const float halfCos = std::sqrt((1 + cosTurn) / 2);  // cos(turn / 2)
+  return halfCos * kMiterLimit > 1 ? std::min(kMiterLimit, 1 / halfCos) : kMiterLimit;
+}
+
+}  // namespace
+
+// The longest miter of a path's corners, as a ratio to half the stroke width. A cubic's direction
+// stays within the cone of its control legs, so the corners its flattening makes turn no more than
+// the widest angle between two of them.
+float DrawList::longestMiter(const DevicePath& path) {
+  float worst = 1;
+  const float* p = path.pts.data();
+  float cx = 0, cy = 0;          // current point
+  float sx = 0, sy = 0;          // subpath start
+  float inX = 0, inY = 0;        // direction arriving at the current point (0, 0: none yet)
+  float firstX = 0, firstY = 0;  // the subpath's first direction, for the corner a close makes
+  auto turn = [&](float dx, float dy) {
+    if (dx == 0 && dy == 0) return;
+    if (inX != 0 || inY != 0) worst = std::max(worst, miterRatio(inX, inY, dx, dy));
+    else firstX = dx, firstY = dy;
+  };
+  for (DevicePath::Op op : path.ops) {
+    switch (op) {
+      case DevicePath::Move:
+        cx = sx = p[0], cy = sy = p[1];
+        inX = inY = firstX = firstY = 0;
+        p += 2;
+        break;
+      case DevicePath::Line: {
+        const float dx = p[0] - cx, dy = p[1] - cy;
+        turn(dx, dy);
+        if (dx != 0 || dy != 0) inX = dx, inY = dy;
+        cx = p[0], cy = p[1];
+        p += 2;
+        break;
+      }
+      case DevicePath::Cubic: {
+        const float legs[3][2] = {{p[0] - cx, p[1] - cy}, {p[2] - p[0], p[3] - p[1]}, {p[4] - p[2], p[5] - p[3]}};
+        for (int a = 0; a < 3; ++a)
+          for (int b = a + 1; b < 3; ++b)
+            worst = std::max(worst, miterRatio(legs[a][0], legs[a][1], legs[b][0], legs[b][1]));
+        for (const auto& leg : legs) {
+          if (leg[0] == 0 && leg[1] == 0) continue;
+          turn(leg[0], leg[1]);
+          inX = leg[0], inY = leg[1];
+        }
+        cx = p[4], cy = p[5];
+        p += 6;
+        break;
+      }
+      case DevicePath::Close: {
+        const float dx = sx - cx, dy = sy - cy;
+        turn(dx, dy);
+        if (dx != 0 || dy != 0) inX = dx, inY = dy;
+        if (firstX != 0 || firstY != 0) turn(firstX, firstY);
+        cx = sx, cy = sy;
+        inX = inY = 0;
+        break;
+      }
+    }
+  }
+  return worst;
+}
+
 void DrawList::addStroke(const DevicePath& path, const CanvasState& st, float deviceWidth) {
   DrawOp& op = begin(DrawOp::Kind::Stroke, st, st.stroke);
   op.width = deviceWidth;
@@ -159,19 +239,16 @@ void DrawList::addStroke(const DevicePath& path, const CanvasState& st, float de
   pts_.insert(pts_.end(), path.pts.begin(), path.pts.end());
   op.pathCount = static_cast<uint32_t>(path.ops.size());
   op.ptCount = static_cast<uint32_t>(path.pts.size());
-  // How far the outline reaches past the path: half the width, up to the miter limit (10) at a
+  // How far the outline reaches past the path: half the width, times the longest miter at a
   // mitred corner, and √2 of it at a square cap.
-  bool corner = false;
-  for (size_t i = 1; i < path.ops.size(); ++i)
-    corner = corner || (path.ops[i] != DevicePath::Move && path.ops[i - 1] != DevicePath::Move);
-  float reach = deviceWidth * 0.5f * (st.join == LineJoin::Miter && corner ? 10.0f : 1.0f);
+  float reach = deviceWidth * 0.5f * (st.join == LineJoin::Miter ? longestMiter(path) : 1.0f);
   if (st.cap == LineCap::Square) reach *= 1.5f;
   float x0, y0, x1, y1;
   bounds(path.pts.data(), path.pts.size(), x0, y0, x1, y1);
   finish(op, x0 - reach, y0 - reach, x1 + reach, y1 + reach);
 }
 
-void DrawList::addText(const GlyphRun& run, const CanvasState& st) {
+void DrawList::addText(const GlyphRun& run, const CanvasState& st, const PixelBox* ink) {
   DrawOp& op = begin(DrawOp::Kind::Text, st, st.fill);
   op.face = run.face;
   op.em = run.emDevice;
@@ -179,6 +256,11 @@ void DrawList::addText(const GlyphRun& run, const CanvasState& st) {
   pts_.insert(pts_.end(), run.xy.begin(), run.xy.end());
   op.pathCount = static_cast<uint32_t>(run.glyphs.size());
   op.ptCount = static_cast<uint32_t>(run.xy.size());
+  if (ink) {
+    finish(op, static_cast<float>(ink->x0), static_cast<float>(ink->y0), static_cast<float>(ink->x1),
+           static_cast<float>(ink->y1));
+    return;
+  }
   // Glyph origins are on the baseline; every outline of the face lies within its bounding box
   // (font units, y up), placed at each origin. Without a face, a generous two ems all round.
   float x0, y0, x1, y1;
@@ -203,6 +285,17 @@ void DrawList::addClear(Color c) {
   // Clearing replaces every pixel, whatever its alpha.
   op.opaqueRect = true;
   op.rect = {0, 0, width_, height_};
+}
+
+void DrawList::addCopy(const DrawList& from, size_t i) {
+  DrawOp op = from.ops_[i];
+  const bool text = op.kind == DrawOp::Kind::Text;
+  op.pathBegin = static_cast<uint32_t>(text ? glyphs_.size() : pathOps_.size());
+  op.ptBegin = static_cast<uint32_t>(pts_.size());
+  if (text) glyphs_.insert(glyphs_.end(), from.glyphs(from.ops_[i]), from.glyphs(from.ops_[i]) + op.pathCount);
+  else pathOps_.insert(pathOps_.end(), from.pathOps(from.ops_[i]), from.pathOps(from.ops_[i]) + op.pathCount);
+  pts_.insert(pts_.end(), from.points(from.ops_[i]), from.points(from.ops_[i]) + op.ptCount);
+  ops_.push_back(op);
 }
 
 bool DrawList::startsOpaque() const {

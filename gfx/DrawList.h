@@ -35,8 +35,12 @@ struct DrawOp {
   uint32_t ptBegin = 0, ptCount = 0;      // floats: path points, or glyph x, y pairs
   uint64_t hash = 0;
   PixelBox box;             // every pixel the op may touch, within the surface and the scissor
+  // The pixels its geometry reaches, without the box's spare pixel all round: what a coverage
+  // rasteriser touches.
+  PixelBox core;
   // An opaque fill of a pixel-aligned rectangle (no scissor): it hides whatever lies under it.
   bool opaqueRect = false;
+  bool still = false;       // drawn while Canvas::stillDrawing was on; no part of its pixels
   PixelBox rect;            // that rectangle, while opaqueRect
 };
 
@@ -46,8 +50,12 @@ class DrawList {
   void reset(int width, int height);
   void addFill(const DevicePath& path, const CanvasState& st);
   void addStroke(const DevicePath& path, const CanvasState& st, float deviceWidth);
-  void addText(const GlyphRun& run, const CanvasState& st);
+  // ink, when given, bounds every pixel the run covers (device pixels); else the face's bounding
+  // box around every glyph stands in for it.
+  void addText(const GlyphRun& run, const CanvasState& st, const PixelBox* ink = nullptr);
   void addClear(Color c);
+  // Appends a copy of op i of another list (of the same surface size).
+  void addCopy(const DrawList& from, size_t i);
 
   const std::vector<DrawOp>& ops() const { return ops_; }
   const DevicePath::Op* pathOps(const DrawOp& op) const { return pathOps_.data() + op.pathBegin; }
@@ -56,6 +64,8 @@ class DrawList {
   int width() const { return width_; }
   int height() const { return height_; }
 
+  // Op i of this list paints exactly as op j of other.
+  bool sameOp(size_t i, const DrawList& other, size_t j) const { return same(ops_[i], other, other.ops_[j]); }
   // True when the first op paints every pixel opaquely, so that the frame's pixels depend on its
   // ops alone and not on what the buffer held before.
   bool startsOpaque() const;
@@ -68,6 +78,7 @@ class DrawList {
   bool visibleParts(size_t i, std::vector<PixelBox>& out) const;
 
  private:
+  static float longestMiter(const DevicePath& path);
   DrawOp& begin(DrawOp::Kind kind, const CanvasState& st, const Paint& paint);
   void finish(DrawOp& op, float minX, float minY, float maxX, float maxY);
   bool same(const DrawOp& a, const DrawList& other, const DrawOp& b) const;

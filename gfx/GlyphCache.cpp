@@ -76,15 +76,15 @@ const GlyphMask& GlyphCache::glyph(const FontFace& face, float em, uint32_t inde
   return mask;
 }
 
-bool GlyphCache::buildRun(const FontFace& face, float em, const uint32_t* glyphs, const float* xy, size_t count,
-                          RunMask& out) {
-  // Masks are pointed at while a run is built, so the cache may start over only in between.
+bool GlyphCache::place(const FontFace& face, float em, const uint32_t* glyphs, const float* xy, size_t count, int& x0,
+                       int& y0, int& x1, int& y1) {
+  // Masks are pointed at while a run is placed, so the cache may start over only in between.
   if (bytes_ > kMaxBytes) {
     masks_.clear();
     bytes_ = 0;
   }
   placed_.clear();
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  x0 = y0 = x1 = y1 = 0;
   for (size_t i = 0; i < count; ++i) {
     const float x = xy[2 * i], y = xy[2 * i + 1];
     if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6f || std::fabs(y) > 1e6f) continue;
@@ -104,7 +104,18 @@ bool GlyphCache::buildRun(const FontFace& face, float em, const uint32_t* glyphs
     }
     placed_.push_back(p);
   }
-  if (placed_.empty()) return false;
+  return !placed_.empty();
+}
+
+bool GlyphCache::runBounds(const FontFace& face, float em, const uint32_t* glyphs, const float* xy, size_t count,
+                           int& x0, int& y0, int& x1, int& y1) {
+  return place(face, em, glyphs, xy, count, x0, y0, x1, y1);
+}
+
+bool GlyphCache::buildRun(const FontFace& face, float em, const uint32_t* glyphs, const float* xy, size_t count,
+                          RunMask& out) {
+  int x0, y0, x1, y1;
+  if (!place(face, em, glyphs, xy, count, x0, y0, x1, y1)) return false;
   out.x0 = x0;
   out.y0 = y0;
   out.width = x1 - x0;

@@ -40,6 +40,9 @@ class GlyphCache {
   // glyphs add up, saturating. False when nothing would be painted. The result depends on the
   // positions alone, never on a clip, so a run painted whole or in pieces gives the same pixels.
   bool buildRun(const FontFace& face, float em, const uint32_t* glyphs, const float* xy, size_t count, RunMask& out);
+  // The pixels buildRun would cover, [x0, x1) × [y0, y1); false when it would cover none.
+  bool runBounds(const FontFace& face, float em, const uint32_t* glyphs, const float* xy, size_t count, int& x0,
+                 int& y0, int& x1, int& y1);
 
   size_t bytes() const { return bytes_; }
 
@@ -63,6 +66,9 @@ class GlyphCache {
     const GlyphMask* mask;
     int x, y;  // top left pixel
   };
+  // Places the glyphs into placed_ and finds their bounds; false when none has ink.
+  bool place(const FontFace& face, float em, const uint32_t* glyphs, const float* xy, size_t count, int& x0, int& y0,
+             int& x1, int& y1);
   std::vector<Placed> placed_;
 };
 

@@ -9,18 +9,18 @@
 #include "mem/SharedAccess.h"
 #include "mem/WallClockForget.h"
 #include "platform/Folders.h"
+#include "platform/OwnedFile.h"
 #include "platform/ProcessIdentity.h"
+#include "platform/Report.h"
+#include "platform/RuntimeFolder.h"
 
 #include <boost/interprocess/exceptions.hpp>
 #include <boost/interprocess/mapped_region.hpp>
-#include <boost/interprocess/permissions.hpp>
-#include <boost/interprocess/shared_memory_object.hpp>
 
-#include <sys/file.h>
-#include <sys/stat.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -30,13 +30,35 @@ namespace quillimore::mem {
 namespace bip = boost::interprocess;
 
 struct MachineMemory::Mapping {
-    bip::shared_memory_object object;
-    bip::mapped_region view;
+    platform::OwnedFile file;
+    bip::mapped_region view; // destroyed first: the file's locks outlive the view by nothing
 };
 
 namespace {
 
 constexpr size_t kHeaderBytes = 64;
+constexpr const char* kRegionName = "va_quillimore_memory";
+constexpr const char* kSharedMemoryFolder = "/dev/shm";
+
+// What a Boost mapped_region maps: our descriptor, opened and checked by us, which Boost's
+// own objects could not open without following a symlink nor place outside /dev/shm.
+struct RegionMappable {
+    int fd;
+    bip::mapping_handle_t get_mapping_handle() const noexcept
+    {
+        bip::mapping_handle_t handle{};
+        handle.handle = fd;
+        return handle;
+    }
+    bip::mode_t get_mode() const noexcept { return bip::read_write; }
+};
+
+// The header as the file holds it, read without mapping (a short file cannot fault a read).
+struct Header {
+    uint32_t magic, family, layout, ready;
+    uint64_t touchedAt;
+};
+static_assert(offsetof(Header, touchedAt) == offsetof(MachineRegion, touchedAt));
 
 uint64_t realSteadyMs()
 {
@@ -44,14 +66,7 @@ uint64_t realSteadyMs()
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void pause()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(MachineMemory::kLockPauseMs));
-}
-
 int64_t secondsSince(uint64_t now, uint64_t then) { return static_cast<int64_t>(now - then); }
-
-enum class Built { Ready, Fail, Replace };
 
 // The value check, then the settings a new memory starts with in place of a Forget that is not
 // above 0 or an Engrave below 0: for a memory that no caller's settings can stand in for (a
@@ -67,12 +82,53 @@ void sanitizeWithDefaultSettings(MemoryState& s) noexcept
 
 } // namespace
 
-std::string defaultRegionName() { return "va_quillimore_memory." + std::to_string(::getuid()); }
+std::string defaultRegionPath()
+{
+    const auto uid = static_cast<uint32_t>(::geteuid());
+    const std::string runtime = platform::privateRuntimeFolder(uid);
+    if (!runtime.empty())
+        return runtime + "/" + kRegionName;
+    return std::string(kSharedMemoryFolder) + "/" + kRegionName + "." + std::to_string(uid);
+}
 
-MachineMemory::MachineMemory(std::string storeDir) : MachineMemory(std::move(storeDir), defaultRegionName()) {}
+std::string regionPathFor(const std::string& nameOrPath)
+{
+    if (nameOrPath.find('/') != std::string::npos)
+        return nameOrPath;
+    return std::string(kSharedMemoryFolder) + "/" + nameOrPath;
+}
 
-MachineMemory::MachineMemory(std::string storeDir, std::string regionName)
-    : storeDir_(std::move(storeDir)), regionName_(std::move(regionName))
+const char* describe(OpenStatus status) noexcept
+{
+    switch (status) {
+    case OpenStatus::Closed:
+        return "the machine memory is closed";
+    case OpenStatus::Open:
+        return "the machine memory is open";
+    case OpenStatus::Waiting:
+        return "the machine memory is busy elsewhere; trying again shortly";
+    case OpenStatus::Refused:
+        return "the machine memory's name is taken by an object that is not yours alone; it is left untouched";
+    case OpenStatus::OtherBuild:
+        return "the machine memory is in use by another version of the instrument";
+    case OpenStatus::NoSlot:
+        return "every instance slot of the machine memory is in use";
+    case OpenStatus::Failed:
+        return "the machine memory could not be created or mapped";
+    }
+    return "unknown";
+}
+
+void MachineMemory::Backoff::failed(uint64_t nowMs, uint64_t maxMs) noexcept
+{
+    pauseMs = pauseMs == 0 ? kBackoffFirstMs : std::min(pauseMs * 2, maxMs);
+    retryAtMs = nowMs + pauseMs;
+}
+
+MachineMemory::MachineMemory(std::string storeDir) : MachineMemory(std::move(storeDir), defaultRegionPath()) {}
+
+MachineMemory::MachineMemory(std::string storeDir, std::string region)
+    : storeDir_(std::move(storeDir)), regionPath_(regionPathFor(region))
 {
 }
 
@@ -89,6 +145,8 @@ std::array<std::atomic<uint64_t>, kSlotCount>& MachineMemory::localSlotIds()
     static std::array<std::atomic<uint64_t>, kSlotCount> ids{};
     return ids;
 }
+
+uint64_t MachineMemory::steadyNow() const { return steadyMs_ != nullptr ? steadyMs_() : realSteadyMs(); }
 
 void MachineMemory::bail()
 {
@@ -122,149 +180,194 @@ bool MachineMemory::open(uint64_t now)
     std::lock_guard<std::mutex> guard(localMutex());
     if (isOpen())
         return true;
+    // A try costs a few system calls at most; the pause keeps a region that stays unusable
+    // (squatted, busy, another build's) from costing even those on every tick.
+    if (!openBackoff_.due(steadyNow()))
+        return false;
+    OpenStatus result = OpenStatus::Failed;
     try {
         removeStaleTemporaries(storeDir_);
-        return openLocked(now);
+        result = tryOpen(now);
     } catch (...) {
         // Boost reports failures as exceptions, and a full disk or memory as std::bad_alloc;
         // none may leave this call.
-        bail();
-        return false;
+        result = OpenStatus::Failed;
     }
+    if (result != OpenStatus::Open) {
+        bail();
+        openBackoff_.failed(steadyNow(), kOpenBackoffMaxMs);
+    } else {
+        openBackoff_.succeeded();
+    }
+    status_.store(result, std::memory_order_release);
+    // What the user can act on (a squatted name, another version in use, a refusing system) is
+    // said once, not on every try; a passing wait is not worth a word.
+    const std::string key = "region:" + regionPath_;
+    if (result == OpenStatus::Open)
+        platform::reportRecovered(key);
+    else if (result == OpenStatus::Refused || result == OpenStatus::OtherBuild || result == OpenStatus::Failed)
+        platform::reportOnce(platform::Severity::Warning, key,
+                             std::string("Quillimore: ") + describe(result) + " (" + regionPath_ +
+                                 "); the instrument plays without it and tries again");
+    return result == OpenStatus::Open;
 }
 
-bool MachineMemory::openLocked(uint64_t now)
+OpenStatus MachineMemory::tryOpen(uint64_t now)
 {
     bail();
-    bool replaced = false;
-    for (;;) {
-        if (!createRegion(now)) {
-            // The name exists (or creating failed half-way): open what is there.
-            mapping_ = std::make_unique<Mapping>();
-            try {
-                mapping_->object = bip::shared_memory_object(bip::open_only, regionName_.c_str(), bip::read_write);
-            } catch (const bip::interprocess_exception&) {
-                bail();
-                return false;
+    bool rebuilt = false;
+    // Two rounds at most: one may remove a damaged region and build it again (or find that
+    // another opener has just done so); a region damaged again at once waits for a later try.
+    for (int round = 0; round < 3; ++round) {
+        platform::OwnedFile file;
+        const platform::FileCheck check = platform::OwnedFile::openExisting(regionPath_, file);
+        if (check == platform::FileCheck::Missing) {
+            switch (createRegion(now)) {
+            case Made::Built:
+                return claimSlot(now);
+            case Made::Exists:
+                continue; // another opener created it first: open theirs
+            case Made::Busy:
+                return OpenStatus::Waiting;
+            case Made::Failed:
+                return OpenStatus::Failed;
             }
         }
+        if (check == platform::FileCheck::NotPlainFile || check == platform::FileCheck::NotOwned ||
+            check == platform::FileCheck::OpenToOthers)
+            return OpenStatus::Refused;
+        if (check != platform::FileCheck::Ok)
+            return OpenStatus::Failed;
 
-        // Wait for the creator to finish (it may be another process at this very moment), and
-        // judge a region that never becomes ready.
-        Built built = Built::Fail;
-        for (int attempt = 0;; ++attempt) {
-            bip::offset_t size = 0;
-            if (!mapping_->object.get_size(size) || size < 0)
-                return bail(), false;
-            if (static_cast<uint64_t>(size) >= kHeaderBytes && static_cast<uint64_t>(size) != mappedSize_) {
-                region_.store(nullptr, std::memory_order_release);
-                mapping_->view = bip::mapped_region(mapping_->object, bip::read_write);
-                mappedSize_ = mapping_->view.get_size();
-                region_.store(static_cast<MachineRegion*>(mapping_->view.get_address()), std::memory_order_release);
-            }
-            if (mappedSize_ >= kHeaderBytes) {
-                MachineRegion& r = *region();
-                const uint32_t magic = sharedLoad(r.magic, std::memory_order_acquire);
-                if (magic != 0 && magic != kRegionMagic)
-                    return bail(), false; // someone else's object under our name
-                if (magic == kRegionMagic) {
-                    if (sharedLoad(r.layout) != kRegionLayout) {
-                        const bool stale = sharedLoad(r.family) == kRegionFamily &&
-                                           secondsSince(now, sharedLoad(r.touchedAt)) > kReplaceAfterSeconds;
-                        built = stale ? Built::Replace : Built::Fail;
-                        break;
-                    }
-                    if (mappedSize_ < kRegionSize)
-                        return bail(), false;
-                    if (sharedLoad(r.ready, std::memory_order_acquire) == kRegionMagic) {
-                        built = Built::Ready;
-                        break;
-                    }
-                }
-            }
-            // A creator known to be dead will not finish: no need to wait the whole while.
-            if (attempt == kLockAttempts || creatorKnownDead()) {
-                built = judgeUnfinished() ? Built::Replace : Built::Fail;
-                break;
-            }
-            pause();
-        }
-
-        if (built == Built::Fail)
-            return bail(), false;
-        if (built == Built::Replace) {
-            if (replaced)
-                return bail(), false;
-            removeIfStillNamed();
-            bail();
-            replaced = true;
+        switch (judge(file, now)) {
+        case Judged::Sound:
+            map(std::move(file));
+            // The object may have shrunk between the check and the mapping.
+            if (mappedSize_ < kRegionSize)
+                return OpenStatus::Waiting;
+            return claimSlot(now);
+        case Judged::Busy:
+            return OpenStatus::Waiting;
+        case Judged::OtherBuild:
+            return OpenStatus::OtherBuild;
+        case Judged::Rebuild:
+            if (rebuilt)
+                return OpenStatus::Waiting;
+            removeIfStillNamed(file);
+            rebuilt = true;
             continue;
         }
+    }
+    return OpenStatus::Waiting;
+}
+
+MachineMemory::Judged MachineMemory::judge(platform::OwnedFile& file, uint64_t now) const
+{
+    auto read = [&file](Header& h, uint64_t& seq) {
+        h = Header{};
+        seq = 0;
+        const int64_t size = file.size();
+        if (size >= static_cast<int64_t>(kHeaderBytes))
+            file.readAt(&h, sizeof h, 0);
+        if (size >= static_cast<int64_t>(kRegionSize))
+            file.readAt(&seq, sizeof seq, offsetof(MachineRegion, memory));
+        return size;
+    };
+    // Sound: our header, finished, whole, and a memory that was stored at least once (a
+    // zeroed box under an intact header is a damaged region, never a memory to write back).
+    auto sound = [](const Header& h, int64_t size, uint64_t seq) {
+        return h.magic == kRegionMagic && h.layout == kRegionLayout && h.ready == kRegionMagic &&
+               size >= static_cast<int64_t>(kRegionSize) && seq != 0;
+    };
+
+    Header h;
+    uint64_t seq;
+    int64_t size = read(h, seq);
+    if (size < 0)
+        return Judged::Busy;
+    if (sound(h, size, seq))
+        return Judged::Sound;
+    if (h.magic == kRegionMagic && h.layout != kRegionLayout) {
+        // Another build's region: replaced only when of our family and untouched for 30 s.
+        const bool stale = h.family == kRegionFamily && secondsSince(now, h.touchedAt) > kReplaceAfterSeconds;
+        return stale ? Judged::Rebuild : Judged::OtherBuild;
+    }
+    // Unfinished or damaged. A live creator holds the build lock until it is ready; a creator
+    // that is gone holds nothing, whichever PID namespace it ran in. The lock stays with this
+    // open until the file is closed, so no other opener judges the same object meanwhile.
+    if (!file.tryLockByte(kBuildLockByte))
+        return Judged::Busy;
+    size = read(h, seq);
+    if (sound(h, size, seq)) {
+        file.unlockByte(kBuildLockByte); // its creator finished just now
+        return Judged::Sound;
+    }
+    return Judged::Rebuild;
+}
+
+void MachineMemory::removeIfStillNamed(platform::OwnedFile& file) const
+{
+    // Several openers may judge the same region at once, and the name can only be removed as a
+    // name: an opener that judged before another removed and rebuilt it would remove the new
+    // region under its builder's feet, splitting the machine's instances over two memories.
+    // So the removal happens under the build lock of the judged object itself, and only while
+    // the name still leads to it. Mappings that other instances hold stay valid.
+    if (!file.tryLockByte(kBuildLockByte))
+        return;
+    if (file.stillNamed(regionPath_))
+        ::unlink(regionPath_.c_str());
+    file.unlockByte(kBuildLockByte);
+}
+
+MachineMemory::Made MachineMemory::createRegion(uint64_t now)
+{
+    platform::OwnedFile file;
+    switch (platform::OwnedFile::createExclusive(regionPath_, file)) {
+    case platform::FileCheck::Ok:
         break;
+    case platform::FileCheck::Exists:
+        return Made::Exists;
+    default:
+        return Made::Failed;
     }
-    return claimSlot(now);
-}
-
-bool MachineMemory::creatorKnownDead() const
-{
-    MachineRegion* r = region();
-    if (r == nullptr || mappedSize_ < kHeaderBytes)
-        return false;
-    const uint64_t creator = sharedLoad(r->creator, std::memory_order_acquire);
-    return creator != 0 && !platform::processTagAlive(creator);
-}
-
-bool MachineMemory::judgeUnfinished() const
-{
-    // Still not ready after the whole wait, or its creator is gone. A region too small for a
-    // header was left by a creator that died between creating and sizing it; otherwise the
-    // header names the creator (0: it died before writing even that).
-    MachineRegion* r = region();
-    if (r == nullptr || mappedSize_ < kHeaderBytes)
-        return true;
-    const uint64_t creator = sharedLoad(r->creator, std::memory_order_acquire);
-    return creator == 0 || !platform::processTagAlive(creator); // a live creator is merely slow
-}
-
-bool MachineMemory::createRegion(uint64_t now)
-{
-    mapping_ = std::make_unique<Mapping>();
+    // The build lock before anything else; an opener that judged the empty object in the
+    // instant before may have taken it (and will remove the object): leave it to that one.
+    if (!file.tryLockByte(kBuildLockByte) || !file.stillNamed(regionPath_))
+        return Made::Busy;
     try {
-        bip::permissions userOnly;
-        userOnly.set_permissions(0600);
-        mapping_->object =
-            bip::shared_memory_object(bip::create_only, regionName_.c_str(), bip::read_write, userOnly);
-    } catch (const bip::interprocess_exception&) {
-        return false; // as a rule: it exists already
-    }
-    // From here on the object is ours and nobody can use it before `ready`: when building it
-    // fails, it is removed again rather than left for every opener to wait on.
-    try {
-        mapping_->object.truncate(static_cast<bip::offset_t>(kRegionSize));
-        mapping_->view = bip::mapped_region(mapping_->object, bip::read_write);
+        if (!file.resize(static_cast<int64_t>(kRegionSize)))
+            throw bip::interprocess_exception("cannot size the region");
+        map(std::move(file));
+        if (mappedSize_ < kRegionSize)
+            throw bip::interprocess_exception("the region is short");
         buildRegion(now);
-    } catch (const bip::interprocess_exception&) {
-        removeIfStillNamed();
-        bail();
-        return false; // the opener's path finds whatever stands under the name now
     } catch (...) {
-        removeIfStillNamed();
+        // Nobody can use it before `ready`: remove it rather than leave it to every opener.
+        if (mapping_ && mapping_->file.stillNamed(regionPath_))
+            ::unlink(regionPath_.c_str());
         bail();
-        throw;
+        return Made::Failed;
     }
-    return true;
+    mapping_->file.unlockByte(kBuildLockByte);
+    return Made::Built;
+}
+
+void MachineMemory::map(platform::OwnedFile&& file)
+{
+    bail();
+    auto mapping = std::make_unique<Mapping>();
+    mapping->file = std::move(file);
+    mapping->view = bip::mapped_region(RegionMappable{mapping->file.fd()}, bip::read_write);
+    mapping_ = std::move(mapping);
+    mappedSize_ = mapping_->view.get_size();
+    region_.store(static_cast<MachineRegion*>(mapping_->view.get_address()), std::memory_order_release);
 }
 
 void MachineMemory::buildRegion(uint64_t now)
 {
-    mappedSize_ = mapping_->view.get_size();
-    auto* r = static_cast<MachineRegion*>(mapping_->view.get_address());
-    region_.store(r, std::memory_order_release);
-
-    // The creator's tag first, so that openers can tell whether it still lives. The rest of a
-    // freshly sized object is already zero (ftruncate guarantees it), which is the state the
-    // header and the slots start from.
-    sharedStore(r->creator, platform::currentProcessTag(), std::memory_order_release);
+    auto* r = region();
+    // The rest of a freshly sized object is already zero (ftruncate guarantees it), which is
+    // the state the header and the slots start from.
     sharedStore(r->family, kRegionFamily);
     sharedStore(r->mutex, uint32_t{0});
     sharedStore(r->layout, kRegionLayout);
@@ -318,53 +421,18 @@ MemoryState MachineMemory::firstMemory(uint64_t now)
     return s;
 }
 
-bool MachineMemory::sameObjectStillNamed() const
-{
-    if (!mapping_)
-        return false;
-    try {
-        bip::shared_memory_object current(bip::open_only, regionName_.c_str(), bip::read_only);
-        struct stat mine{};
-        struct stat named{};
-        if (::fstat(mapping_->object.get_mapping_handle().handle, &mine) != 0 ||
-            ::fstat(current.get_mapping_handle().handle, &named) != 0)
-            return false;
-        return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
-    } catch (const bip::interprocess_exception&) {
-        return false;
-    }
-}
-
-void MachineMemory::removeIfStillNamed() const
-{
-    // Several openers may judge the same dead region at once, and the name can only be removed
-    // as a name: an opener that checked before another removed and rebuilt it would remove the
-    // new region under its builder's feet, splitting the machine's instances over two memories.
-    // The check and the removal therefore happen under an exclusive flock on the old object
-    // itself; once one opener has removed it, every other finds the name gone or naming the new
-    // region. The flock is held for microseconds and dies with its process.
-    if (!mapping_)
-        return;
-    const int fd = mapping_->object.get_mapping_handle().handle;
-    if (fd < 0)
-        return;
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR)
-            return;
-    }
-    if (sameObjectStillNamed())
-        bip::shared_memory_object::remove(regionName_.c_str());
-    ::flock(fd, LOCK_UN);
-}
-
 // ---- slots ----------------------------------------------------------------------------------
 
-bool MachineMemory::claimSlot(uint64_t now)
+OpenStatus MachineMemory::claimSlot(uint64_t now)
 {
     MachineRegion* r = region();
     RegionLock lock(r);
-    if (!tryLockWithRetry(lock))
-        return bail(), false;
+    if (!lockBriefly(lock))
+        return OpenStatus::Waiting;
+    // Checked under the lock, before any slot is touched: a region that shrank or was zeroed
+    // since it was judged is not written into.
+    if (!regionIntact())
+        return OpenStatus::Waiting;
 
     auto& local = localSlotIds();
     for (int k = 0; k < kSlotCount; ++k) {
@@ -394,18 +462,17 @@ bool MachineMemory::claimSlot(uint64_t now)
         sharedStore(s.inUse, uint32_t{1}, std::memory_order_release);
         slot_.store(k, std::memory_order_release);
         isOpen_.store(true, std::memory_order_release);
-        return true;
+        return OpenStatus::Open;
     }
     lock.unlock(); // before the mapping that holds the mutex goes
-    bail();
-    return false;
+    return OpenStatus::NoSlot;
 }
 
 bool MachineMemory::slotStillMine() noexcept
 {
     MachineRegion* r = region();
     const int32_t k = slot();
-    if (!isOpen() || r == nullptr || k < 0)
+    if (!isOpen() || r == nullptr || k < 0 || !intactOrClose())
         return false;
     if (sharedLoad(r->slots[k].id, std::memory_order_acquire) == instanceId_)
         return true;
@@ -448,62 +515,107 @@ void MachineMemory::releaseSlot()
     std::lock_guard<std::mutex> guard(localMutex());
     MachineRegion* r = region();
     const int32_t k = slot();
-    if (r != nullptr && k >= 0) {
+    if (r != nullptr && k >= 0 && regionIntact()) {
+        // The pause after a failed try does not apply: this is the last chance to free the
+        // slot, which otherwise waits for a sweep.
         RegionLock lock(r);
-        if (tryLockWithRetry(lock) && sharedLoad(r->slots[k].id) == instanceId_) {
+        if (lockBriefly(lock) && sharedLoad(r->slots[k].id) == instanceId_) {
             sharedStore(r->slots[k].inUse, uint32_t{0});
             sharedStore(r->slots[k].id, uint64_t{0});
         }
     }
-    if (k >= 0) {
-        uint64_t mine = instanceId_;
-        localSlotIds()[k].compare_exchange_strong(mine, 0);
-    }
+    closeHandle(OpenStatus::Closed);
+}
+
+void MachineMemory::closeHandle(OpenStatus status) noexcept
+{
+    giveUpSlot();
     isOpen_.store(false, std::memory_order_release);
-    slot_.store(-1, std::memory_order_release);
+    status_.store(status, std::memory_order_release);
     instanceId_ = 0;
+}
+
+// ---- damage ---------------------------------------------------------------------------------
+
+bool MachineMemory::regionIntact() const noexcept
+{
+    // The object's size first: a page beyond its end would fault on the first touch.
+    MachineRegion* r = region();
+    if (r == nullptr || !mapping_ || mappedSize_ < kRegionSize || mapping_->file.size() < static_cast<int64_t>(kRegionSize))
+        return false;
+    return sharedLoad(r->magic) == kRegionMagic && sharedLoad(r->layout) == kRegionLayout &&
+           sharedLoad(r->ready, std::memory_order_acquire) == kRegionMagic && r->memory.sequence() != 0;
+}
+
+bool MachineMemory::intactOrClose() noexcept
+{
+    if (regionIntact())
+        return true;
+    closeDamaged();
+    return false;
+}
+
+void MachineMemory::closeDamaged() noexcept
+{
+    // Someone shrank or zeroed the region under us. Nothing more is read from it or written
+    // into it, nor from it into memory.bin: the handle closes, and the next open() removes the
+    // object and builds it again from memory.bin. The pages are swapped, in place, for zeroed
+    // private ones, so a reader that still holds the address (the audio thread, the editor)
+    // finds a never-written memory instead of faulting on a page past the object's end.
+    if (MachineRegion* r = region())
+        ::mmap(r, mappedSize_, PROT_READ | PROT_WRITE, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    closeHandle(OpenStatus::Waiting);
+    dirty_ = false; // what the region held since the last write of memory.bin is gone with it
 }
 
 // ---- the region lock ------------------------------------------------------------------------
 
 bool MachineMemory::tryLockWithRetry(RegionLock& lock)
 {
-    // A lock without a region, or one already held, is a programming error: refuse it.
-    if (lock.region_ == nullptr || lock.owns_)
+    // A lock on another region, or one already held, is a programming error: refuse it.
+    if (lock.region_ == nullptr || lock.owns_ || lock.region_ != region())
         return false;
-    auto steadyNow = [this] { return steadyMs_ != nullptr ? steadyMs_() : realSteadyMs(); };
-    if (steadyNow() < lockBackoffUntilMs_)
+    if (!lockBackoff_.due(steadyNow()))
         return false;
-
-    RegionMutex mutex(*lock.region_);
-    bool ownerlessThroughout = true;
-    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-        if (mutex.tryLock()) {
-            lock.owns_ = true;
-            return true;
-        }
-        if (mutex.takeOverFromDead(false)) {
-            lock.owns_ = true;
-            recoverAfterTakeOver(*lock.region_);
-            return true;
-        }
-        ownerlessThroughout = ownerlessThroughout && mutex.heldWithoutOwner();
-        pause();
+    if (!lockBriefly(lock)) {
+        lockBackoff_.failed(steadyNow(), kLockBackoffMaxMs);
+        return false;
     }
-    if (ownerlessThroughout && mutex.takeOverFromDead(true)) {
+    lockBackoff_.succeeded();
+    if (!intactOrClose()) {
+        lock.unlock();
+        return false;
+    }
+    return true;
+}
+
+bool MachineMemory::lockBriefly(RegionLock& lock)
+{
+    if (!mapping_ || lock.region_ == nullptr || lock.owns_)
+        return false;
+    RegionMutex mutex(*lock.region_, mapping_->file);
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        if (attempt > 0) {
+            if (pauseUs_ != nullptr)
+                pauseUs_(kLockPauseUs);
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(kLockPauseUs));
+        }
+        const RegionMutex::Result result = mutex.tryLock();
+        if (result == RegionMutex::Result::Busy)
+            continue;
         lock.owns_ = true;
-        recoverAfterTakeOver(*lock.region_);
+        lock.file_ = &mapping_->file;
+        if (result == RegionMutex::Result::TakenOver && regionIntact())
+            recoverAfterTakeOver(*lock.region_);
         return true;
     }
-    lockBackoffUntilMs_ = steadyNow() + kLockBackoffMs;
     return false;
 }
 
 void MachineMemory::recoverAfterTakeOver(MachineRegion& r) noexcept
 {
-    // The dead holder may have stopped in the middle of a store: make the memory whole again.
-    if (r.memory.sequence() == 0)
-        return;
+    // The holder that is gone may have stopped in the middle of a store: make the memory whole.
     MemoryState s;
     loadForWrite(r, s);
     sanitizeWithDefaultSettings(s);
@@ -511,19 +623,15 @@ void MachineMemory::recoverAfterTakeOver(MachineRegion& r) noexcept
     sharedAdd(r.revision, uint64_t{1});
 }
 
-bool MachineMemory::loadForWrite(MachineRegion& r, MemoryState& out) const noexcept
+void MachineMemory::loadForWrite(MachineRegion& r, MemoryState& out) const noexcept
 {
     if (r.memory.load(out))
-        return true;
-    if (r.memory.sequence() == 0) {
-        out = defaultState();
-        return false;
-    }
+        return;
     // Under the region lock an unstable box means its last writer died mid-store: what it
-    // holds is still the user's memory, so check it rather than throw it away.
+    // holds is still the user's memory, so check it rather than throw it away. (A box never
+    // written is a damaged region, which no writer gets this far with.)
     r.memory.loadAsIs(out);
     sanitizeWithDefaultSettings(out);
-    return false;
 }
 
 } // namespace quillimore::mem

@@ -24,26 +24,53 @@
 
 namespace quillimore::mem {
 
-// The region's name for the calling user: "va_quillimore_memory.<uid>". The region is the
-// user's alone (created 0600); every instance of that user, in any module or process, shares it.
-std::string defaultRegionName();
+// Where the calling user's region lives: "va_quillimore_memory" in the user's private runtime
+// folder (/run/user/<uid>) when the machine has one, else "va_quillimore_memory.<uid>" in the
+// shared-memory folder (/dev/shm). Chosen from the effective user id and what exists, never
+// from the environment, so every instance of the user, in any module or host, finds the same
+// region. It is created 0600 and adopted only while it is the user's alone.
+std::string defaultRegionPath();
+
+// The path of a region given by name or path: a bare name lies in the shared-memory folder (the
+// object a Boost shared_memory_object of that name opens), a name with a "/" is a path.
+std::string regionPathFor(const std::string& nameOrPath);
+
+// Why the handle is not open, or that it is. [any-thread]
+enum class OpenStatus : uint8_t {
+    Closed,     // not tried yet, or released
+    Open,
+    Waiting,    // a try did not get through (the region being built by a live creator, its
+                // lock held elsewhere); the next try comes after a growing pause
+    Refused,    // the object under the region's name is not this user's alone: another user's,
+                // open to others, or not a plain file. It is never adopted, and never removed
+    OtherBuild, // a region of another layout or family, still in use
+    NoSlot,     // every instance slot is held by a live instance
+    Failed,     // the system refused to create, size or map the region
+};
+
+const char* describe(OpenStatus status) noexcept;
 
 class MachineMemory {
 public:
-    static constexpr int kLockAttempts = 50;
-    static constexpr int kLockPauseMs = 10;
-    // After a bounded try that failed, further tries of this handle give up at once for this
-    // long, so a held lock does not cost the host's main thread half a second on every tick.
-    static constexpr uint64_t kLockBackoffMs = 3000;
+    // The region lock is held for microseconds (a store, a small file), so a brief try is
+    // enough: 20 tries 100 us apart, never more than a few ms of the host's main thread.
+    static constexpr int kLockAttempts = 20;
+    static constexpr int kLockPauseUs = 100;
+    // After a try that failed, the next try of this handle (the lock, or opening) comes no
+    // sooner than this pause, which doubles after each further failure up to its ceiling and
+    // starts again after a success.
+    static constexpr uint64_t kBackoffFirstMs = 20;
+    static constexpr uint64_t kLockBackoffMaxMs = 1000;
+    static constexpr uint64_t kOpenBackoffMaxMs = 5000;
     static constexpr int64_t kSlotTimeoutSeconds = 10;
     static constexpr int64_t kReplaceAfterSeconds = 30;
     static constexpr uint64_t kFlushIntervalSeconds = 14;
 
     // storeDir: the folder of "memory.bin" (normally defaultStoreDir()).
     explicit MachineMemory(std::string storeDir);
-    // With a region name of the caller's choosing: for tests, which must never touch a real
-    // user's memory. Not reachable from any outside input.
-    MachineMemory(std::string storeDir, std::string regionName);
+    // With a region of the caller's choosing (a name or a path, regionPathFor()): for tests,
+    // which must never touch a real user's memory. Not reachable from any outside input.
+    MachineMemory(std::string storeDir, std::string region);
     ~MachineMemory();
     MachineMemory(const MachineMemory&) = delete;
     MachineMemory& operator=(const MachineMemory&) = delete;
@@ -52,9 +79,13 @@ public:
 
     // Creates the region (seeding it from memory.bin, or on a first run from a short stretch of
     // a shipped memory) or maps the existing one, sweeps slots whose heartbeat is more than 10 s
-    // older than now, and claims a slot. now: wall-clock s. True when the handle is open (also
-    // when it already was); false with the handle not open and not mapped.
+    // older than now, and claims a slot. A damaged region (short, bad magic, never finished by a
+    // creator that is gone, a zeroed memory) is removed and built again from memory.bin. now:
+    // wall-clock s. One try that never waits: true when the handle is open (also when it
+    // already was); false with the handle not open and not mapped and openStatus() saying why,
+    // at once while the pause after a failed try runs.
     bool open(uint64_t now);
+    OpenStatus openStatus() const noexcept { return status_.load(std::memory_order_acquire); }
 
     // Drops the mapping and the shared memory object. Never removes the region; does not change
     // isOpen() or slot().
@@ -81,7 +112,7 @@ public:
     bool dirty() const noexcept { return dirty_; }
     uint64_t lastFlush() const noexcept { return lastFlush_; }
     const std::string& storeDir() const noexcept { return storeDir_; }
-    const std::string& regionName() const noexcept { return regionName_; }
+    const std::string& regionPath() const noexcept { return regionPath_; }
 
     // The region's revision (+1 per store of the memory) and user-presets revision; 0 when
     // not mapped. [any-thread, lock-free]
@@ -97,11 +128,12 @@ public:
 
     // ---- the region lock -------------------------------------------------------------------
 
-    // Takes the region mutex held by lock (made without locking on this handle's region): up to
-    // 50 tries 10 ms apart. A lock held by a process that has died is taken over, and the
-    // memory it may have left half-written is checked and stored again. True with
-    // lock.owns() set. False after about 0.5 s, and at once while the back-off after a failed
-    // try runs, or when lock has no region or already owns it.
+    // Takes the region mutex held by lock (made without locking on this handle's region): the
+    // brief try above. A lock left by a holder that is gone is taken over, and the memory it
+    // may have left half-written is checked and stored again. True with lock.owns() set.
+    // False after a few ms, at once while the pause after a failed try runs, when lock is not
+    // on this handle's region or already owns it, and when the region is found damaged (the
+    // handle then closes, and the next open() builds it again).
     bool tryLockWithRetry(RegionLock& lock);
 
     // ---- the memory --------------------------------------------------------------------------
@@ -116,8 +148,16 @@ public:
     template <class Step>
     bool withMachine(uint64_t now, Step&& step)
     {
+        RegionLock lock(region());
+        return tryLockWithRetry(lock) && withMachine(lock, now, std::forward<Step>(step));
+    }
+    // The same under a lock the caller already holds (taken with tryLockWithRetry), so that a
+    // request can take the lock before it does anything it would not want to repeat.
+    template <class Step>
+    bool withMachine(RegionLock& held, uint64_t now, Step&& step)
+    {
         using S = std::remove_reference_t<Step>;
-        return withMachineCall(now, [](void* s, MemoryState& state) { (*static_cast<S*>(s))(state); },
+        return withMachineCall(held, now, [](void* s, MemoryState& state) { (*static_cast<S*>(s))(state); },
                                const_cast<void*>(static_cast<const void*>(std::addressof(step))));
     }
 
@@ -129,6 +169,7 @@ public:
     // Replaces the memory by next, keeping the live speed, and the live Forget and Engrave
     // settings where next's are not valid (forgetDays <= 0, engravePct < 0).
     bool replaceMemory(const MemoryState& next, uint64_t now);
+    bool replaceMemory(RegionLock& held, const MemoryState& next, uint64_t now);
 
     // Writes memory.bin when this handle has changed the memory, at most every 14 s unless
     // forced. A failure leaves the memory dirty for the next call.
@@ -136,24 +177,42 @@ public:
 
     // ---- for tests ----------------------------------------------------------------------------
 
-    // The steady clock (ms) behind the lock back-off.
+    // The steady clock (ms) behind the pauses after failed tries.
     void setSteadyClockForTests(uint64_t (*steadyMs)()) noexcept { steadyMs_ = steadyMs; }
+    // What the brief lock try does between two tries (normally: sleep that many us).
+    void setPauseForTests(void (*pauseUs)(int)) noexcept { pauseUs_ = pauseUs; }
 
 private:
     struct Mapping;
+    enum class Judged { Sound, Busy, Rebuild, OtherBuild };
+    enum class Made { Built, Exists, Busy, Failed };
 
-    bool withMachineCall(uint64_t now, void (*fn)(void*, MemoryState&), void* ctx);
-    bool openLocked(uint64_t now);
-    bool createRegion(uint64_t now);
+    // Pauses between tries that fail, doubling up to a ceiling.
+    struct Backoff {
+        uint64_t retryAtMs = 0;
+        uint64_t pauseMs = 0;
+        bool due(uint64_t nowMs) const noexcept { return nowMs >= retryAtMs; }
+        void failed(uint64_t nowMs, uint64_t maxMs) noexcept;
+        void succeeded() noexcept { retryAtMs = 0, pauseMs = 0; }
+    };
+
+    uint64_t steadyNow() const;
+    bool withMachineCall(RegionLock& held, uint64_t now, void (*fn)(void*, MemoryState&), void* ctx);
+    OpenStatus tryOpen(uint64_t now);
+    Made createRegion(uint64_t now);
+    Judged judge(platform::OwnedFile& file, uint64_t now) const;
+    void removeIfStillNamed(platform::OwnedFile& file) const;
+    void map(platform::OwnedFile&& file);
     void buildRegion(uint64_t now);
-    bool creatorKnownDead() const;
-    bool judgeUnfinished() const;
-    bool claimSlot(uint64_t now);
+    OpenStatus claimSlot(uint64_t now);
     MemoryState firstMemory(uint64_t now);
-    bool sameObjectStillNamed() const;
-    void removeIfStillNamed() const;
+    bool lockBriefly(RegionLock& lock);
+    bool regionIntact() const noexcept;
+    bool intactOrClose() noexcept;
+    void closeDamaged() noexcept;
+    void closeHandle(OpenStatus status) noexcept;
     void recoverAfterTakeOver(MachineRegion& region) noexcept;
-    bool loadForWrite(MachineRegion& region, MemoryState& out) const noexcept;
+    void loadForWrite(MachineRegion& region, MemoryState& out) const noexcept;
     bool slotStillMine() noexcept;
     void giveUpSlot() noexcept;
     bool storeReadyForFlush(uint64_t now);
@@ -162,14 +221,17 @@ private:
     std::atomic<MachineRegion*> region_{nullptr};
     uint64_t mappedSize_ = 0;
     std::string storeDir_;
-    std::string regionName_;
+    std::string regionPath_;
     std::atomic<bool> isOpen_{false};
     std::atomic<int32_t> slot_{-1};
+    std::atomic<OpenStatus> status_{OpenStatus::Closed};
     uint64_t instanceId_ = 0;
     bool dirty_ = false;
     uint64_t lastFlush_ = 0;
-    uint64_t lockBackoffUntilMs_ = 0;
+    Backoff openBackoff_;
+    Backoff lockBackoff_;
     uint64_t (*steadyMs_)() = nullptr;
+    void (*pauseUs_)(int) = nullptr;
 };
 
 } // namespace quillimore::mem

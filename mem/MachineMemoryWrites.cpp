@@ -67,13 +67,10 @@ bool MachineMemory::readMemory(MemoryState& out) const noexcept
     return true;
 }
 
-bool MachineMemory::withMachineCall(uint64_t now, void (*fn)(void*, MemoryState&), void* ctx)
+bool MachineMemory::withMachineCall(RegionLock& held, uint64_t now, void (*fn)(void*, MemoryState&), void* ctx)
 {
     MachineRegion* r = region();
-    if (!isOpen() || r == nullptr)
-        return false;
-    RegionLock lock(r);
-    if (!tryLockWithRetry(lock))
+    if (!isOpen() || r == nullptr || !held.owns() || held.region() != r || !intactOrClose())
         return false;
 
     MemoryState s;
@@ -100,20 +97,34 @@ bool MachineMemory::engrave(const quillimore::dsp::InkEvent* events, int32_t n,
     });
 }
 
+namespace {
+
+// The replace step: next whole, checked, with the live speed, and the live Forget and Engrave
+// where next's are not valid.
+void replaceStep(MemoryState& s, const MemoryState& next) noexcept
+{
+    const double forgetDays = s.forgetDays;
+    const double engravePct = s.engravePct;
+    const double rate = s.rate;
+    s = next;
+    sanitizeState(s);
+    if (s.forgetDays <= 0.0)
+        s.forgetDays = forgetDays;
+    if (s.engravePct < 0.0)
+        s.engravePct = engravePct;
+    s.rate = rate;
+}
+
+} // namespace
+
 bool MachineMemory::replaceMemory(const MemoryState& next, uint64_t now)
 {
-    return withMachine(now, [&](MemoryState& s) {
-        const double forgetDays = s.forgetDays;
-        const double engravePct = s.engravePct;
-        const double rate = s.rate;
-        s = next;
-        sanitizeState(s);
-        if (s.forgetDays <= 0.0)
-            s.forgetDays = forgetDays;
-        if (s.engravePct < 0.0)
-            s.engravePct = engravePct;
-        s.rate = rate;
-    });
+    return withMachine(now, [&](MemoryState& s) { replaceStep(s, next); });
+}
+
+bool MachineMemory::replaceMemory(RegionLock& held, const MemoryState& next, uint64_t now)
+{
+    return withMachine(held, now, [&](MemoryState& s) { replaceStep(s, next); });
 }
 
 bool MachineMemory::storeReadyForFlush(uint64_t now)
@@ -139,7 +150,7 @@ void MachineMemory::flush(uint64_t now, bool force)
     if (!force && now - lastFlush_ <= kFlushIntervalSeconds)
         return;
     MemoryState s;
-    if (!readMemory(s))
+    if (!isOpen() || !intactOrClose() || !readMemory(s))
         return;
     if (!storeReadyForFlush(now))
         return;

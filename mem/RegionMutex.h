@@ -1,39 +1,40 @@
-// RegionMutex and RegionLock: the region mutex word with its owner record, and the deferred
-// scoped lock through which every holder takes and releases it.
+// RegionMutex and RegionLock: the region mutex word with the kernel lock that keeps its
+// liveness, and the deferred scoped lock through which every holder takes and releases it.
 #pragma once
 
 #include <cstdint>
+
+namespace quillimore::platform {
+class OwnedFile;
+}
 
 namespace quillimore::mem {
 
 struct MachineRegion;
 
-// A view on the mutex word (0 free, 1 held) and the owner record of a mapped region.
+// A view on the mutex word (0 free, 1 held) of a mapped region and on the region's file, whose
+// open-file-description lock on kMutexLockByte the holder keeps as long as the word.
+// Whoever holds that kernel lock is the only one who may change the word; a word found held
+// by someone who holds no kernel lock was left by a holder that is gone (the kernel released
+// its lock when its last descriptor went), in this PID namespace or any other.
 // [main-thread of any process] Nothing ever blocks on it.
 class RegionMutex {
 public:
-    explicit RegionMutex(MachineRegion& region) noexcept;
+    enum class Result { Busy, Taken, TakenOver };
 
-    // One compare-exchange of the word from 0 to 1; on success the caller's process tag goes
-    // into the owner record. False when the word was held (or, in the rare race with a
-    // take-over, when the owner record was claimed meanwhile: then the word is not ours).
-    bool tryLock() noexcept;
+    RegionMutex(MachineRegion& region, platform::OwnedFile& file) noexcept;
 
-    // Clears the owner record, then one compare-exchange of the word from 1 to 0. When the
-    // record no longer names this process (another process took the lock over believing this
-    // one dead), the word is left to that process.
+    // The kernel lock, then one compare-exchange of the word from 0 to 1. Busy while another
+    // open of the region holds the kernel lock; TakenOver when the word was still held by a
+    // holder that is gone: the caller now holds it, and the memory may be half-written.
+    Result tryLock() noexcept;
+
+    // One compare-exchange of the word from 1 to 0, then the kernel lock is released.
     void unlock() noexcept;
-
-    // Takes over a word held by a process that no longer runs: true when the owner record
-    // named a dead process and now names the caller. With ownerlessForLong, a held word whose
-    // record stayed empty through a whole bounded try (its holder died between the two steps
-    // of tryLock or of unlock) is taken over too.
-    bool takeOverFromDead(bool ownerlessForLong) noexcept;
-
-    bool heldWithoutOwner() const noexcept;
 
 private:
     MachineRegion* region_;
+    platform::OwnedFile* file_;
 };
 
 // A scoped lock made without locking: it holds the mutex's region and an owns flag, and
@@ -52,6 +53,7 @@ public:
 private:
     friend class MachineMemory;
     MachineRegion* region_;
+    platform::OwnedFile* file_ = nullptr; // set while owned
     bool owns_ = false;
 };
 

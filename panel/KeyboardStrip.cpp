@@ -43,6 +43,7 @@ void drawKey(Frame& f, int note, const KeyGeometry& g) {
   fillRect(vg, g.x, kKeyTop, g.w, g.h, g.black ? rgb(18, 23, 28) : rgb(217, 213, 205));
   const float intensity = st.rowIntensity[pc];
   if (intensity > 0.01f) {
+    LiveDrawing live(vg);  // the carved depth follows the memory
     const float bh = 1.6f + 4.4f * intensity;
     const float top = kKeyTop + g.h - 3 - bh;
     vg.beginPath();
@@ -56,6 +57,7 @@ void drawKey(Frame& f, int note, const KeyGeometry& g) {
   vg.strokeColor(g.black ? rgb(10, 13, 16) : rgb(141, 136, 126));
   vg.strokeWidth(1);
   vg.stroke();
+  LiveDrawing live(vg);  // the selected and the followed note
   if (static_cast<int>(pc) == st.selectedPc) fillRect(vg, g.x + 0.28f * g.w, kKeyTop, 0.44f * g.w, 2.5f, colInk().withAlpha(0.9f));
   if (note == st.trackedNote && !heldVoice(st, note)) {
     fillRect(vg, g.x, kKeyTop, g.w, g.h, colFresh().withAlpha(0.34f));
@@ -70,6 +72,7 @@ void drawKey(Frame& f, int note, const KeyGeometry& g) {
 
 void drawHeld(Frame& f, int note, const PanelState::KeyVoice& k, const KeyGeometry& g) {
   Canvas& vg = f.vg;
+  LiveDrawing live(vg);
   const float u = kWhiteUnit;
   // Pressure 0..1 and hold ≥ 0 are clamped: the record may carry anything.
   const float pressure = clampf(k.pressure, 0, 1);

@@ -52,8 +52,11 @@ void drawBandA(Frame& f, Rect band) {
   e += width(f, kTitleTail, kLast);
   drawBtn(f, {e + 10, 47, 100, 17}, "Bypass memory", Ctrl::BypassMemory, st.hearBare ? 1 : 0, -1);
 
-  if (st.memoryAttached) text(f, Type::railTick, ox + 948, 57, colFaint(), st.machineStatus, Align::Right);
-  else text(f, Type::railTick, ox + 948, 57, colDanger(), "NO MACHINE MEMORY IN THIS HOST", Align::Right);
+  {
+    LiveDrawing live(vg);
+    if (st.memoryAttached) text(f, Type::railTick, ox + 948, 57, colFaint(), st.machineStatus, Align::Right);
+    else text(f, Type::railTick, ox + 948, 57, colDanger(), "NO MACHINE MEMORY IN THIS HOST", Align::Right);
+  }
 
   drawMap(f, ox + 12, 68);
 
@@ -86,11 +89,14 @@ void drawBandA(Frame& f, Rect band) {
     fillStrokeRound(vg, cx, 172, 118, 42, 4, chip.isMe ? rgb(23, 33, 31) : rgb(20, 26, 32),
                     chip.isMe ? rgb(58, 74, 70) : rgb(36, 44, 52));
     text(f, Type::chipName, cx + 8, 183, colInk(), chip.name, Align::Left);
-    char count[24];
-    std::snprintf(count, sizeof count, "%u", static_cast<unsigned>(chip.count));
-    text(f, Type::chipValue, cx + 110, 183, rgb(63, 184, 160), count, Align::Right);
     fillRound(vg, cx + 8, 194, 102, 3, 2, rgb(34, 42, 49));
-    fillRound(vg, cx + 8, 194, 102 * clampf(chip.share, 0, 1), 3, 2, rgb(63, 184, 160));
+    {
+      LiveDrawing live(vg);  // notes counted and their share, while any instance plays
+      char count[24];
+      std::snprintf(count, sizeof count, "%u", static_cast<unsigned>(chip.count));
+      text(f, Type::chipValue, cx + 110, 183, rgb(63, 184, 160), count, Align::Right);
+      fillRound(vg, cx + 8, 194, 102 * clampf(chip.share, 0, 1), 3, 2, rgb(63, 184, 160));
+    }
     text(f, Type::knobZone, cx + 8, 206, colFaint(), chip.isMe ? "THIS TRACK" : "CARVING", Align::Left);
     addHit(f, Ctrl::InstanceChip, static_cast<int>(i), {cx, 172, 118, 42});
   }
@@ -98,6 +104,7 @@ void drawBandA(Frame& f, Rect band) {
   fillStrokeRound(vg, ox + 280, 234, 668, 82, 4, rgb(18, 23, 28), rgb(26, 32, 39));
   std::snprintf(buf, sizeof buf, "%s - WHAT ITS TIMBRE IS MADE OF", kPcNames[clampi(st.selectedPc, 0, 11)]);
   text(f, Type::knobZone, ox + 288, 244, colFaint(), buf, Align::Left);
+  LiveDrawing live(vg);  // the partials of the selected pitch class, carved as it is played
   std::snprintf(buf, sizeof buf, "%d of %d modes carved", st.carvedCount, 40);
   text(f, Type::railTick, ox + 940, 244, colDim(), buf, Align::Right);
   const Colour carved = ageColor(st.selectedAgeDays, 0.85f, st.forgetDays);
@@ -126,6 +133,7 @@ void drawMap(Frame& f, float x, float y) {
   vg.strokeColor(rgba(120, 132, 142, 77));
   vg.strokeWidth(1);
   vg.stroke();
+  LiveDrawing live(vg);  // the rest of the map follows the memory as it is carved
 
   // Chords: the 24 heaviest cells, lightest first so the heaviest lies on top.
   std::vector<MapChord> chords = collectChords(st.cartWeight, st.cartAgeDays);

@@ -39,6 +39,21 @@ void fillTriangle(Canvas& vg, float x0, float y0, float x1, float y1, float x2, 
 // A drop-down menu's shadow and panel.
 void menuFrame(Canvas& vg, float x, float y, float w, float h);
 
+// Drawing that changes from frame to frame while the instrument plays (values, meters, the map,
+// held keys, the caret), for the scope of one of these. The rest of the panel is still: the canvas
+// may keep it in a cached layer and paint only the live drawing over it.
+class LiveDrawing {
+ public:
+  explicit LiveDrawing(Canvas& vg) : vg_(vg), was_(vg.state().still) { vg.stillDrawing(false); }
+  ~LiveDrawing() { vg_.stillDrawing(was_); }
+  LiveDrawing(const LiveDrawing&) = delete;
+  LiveDrawing& operator=(const LiveDrawing&) = delete;
+
+ private:
+  Canvas& vg_;
+  bool was_;
+};
+
 void addHit(Frame& f, Ctrl ctrl, int index, Rect r, bool drag = false, float value = 0);
 bool hovered(const PanelState& st, Ctrl ctrl, int index);
 void text(Frame& f, const TypeSpec& spec, float x, float y, Colour c, std::string_view s, Align a);

@@ -76,6 +76,7 @@ Rect drawHeader(Frame& f) {
   text(f, Type::knobZone, 484, 22, colOld(), "Memory", Align::Centre);
   vg.save();
   vg.intersectScissor(514, 9, 124, 26);
+  LiveDrawing live(vg);  // the played time counts up while playing
   text(f, Type::presetName, 518, 22, colInk(), st.memoryName, Align::Left);
   if (st.playedSeconds > 0.5) {
     // Clamped before the integer conversion: the value comes from the shared region.
@@ -97,7 +98,10 @@ void drawFooter(Frame& f) {
   const PanelState& st = f.st;
   fillRect(vg, 0, 634, 960, 26, rgb(10, 12, 15));
   line(vg, 0, 634.5f, 960, 634.5f, rgb(26, 32, 39), 1);
-  text(f, Type::infoText, 12, 647, colDim(), st.infoText, Align::Left);
+  {
+    LiveDrawing live(vg);
+    text(f, Type::infoText, 12, 647, colDim(), st.infoText, Align::Left);
+  }
 
   const bool tourHov = st.hoverCtrl == Ctrl::TourReplay;
   strokeRound(vg, 870, 639, 20, 16, 3, tourHov ? colDim() : colLine(), 1);
@@ -109,7 +113,10 @@ void drawFooter(Frame& f) {
   text(f, Type::knobZone, 911, 647, langHov ? colInk() : colDim(), text::langCode(st.language), Align::Centre);
   addHit(f, Ctrl::Language, -1, {896, 639, 30, 16});
 
-  text(f, Type::railTick, 862, 647, colFaint(), st.infoValue, Align::Right);
+  {
+    LiveDrawing live(vg);  // the value under a dragged knob
+    text(f, Type::railTick, 862, 647, colFaint(), st.infoValue, Align::Right);
+  }
 
   const bool gripHov = st.hoverCtrl == Ctrl::ResizeGrip;
   vg.beginPath();
@@ -163,6 +170,7 @@ void drawPanel(gfx::Canvas& vg, const PanelFonts& fonts, const PanelState& state
   Frame f{vg, fonts, state, hits};
   const Layout960 layout;
 
+  vg.stillDrawing(true);
   fillRect(vg, 0, 0, 960, 660, rgb(18, 22, 27));
   const Rect picker = drawHeader(f);
   drawBandA(f, layout.bandA);

@@ -41,7 +41,10 @@ void drawBandB(Frame& f, Rect band, Rect& presetBox, Rect& bodyBox) {
   text(f, kTitleLead, ox + 12, 334, colDim(), "This track", Align::Left);
   text(f, kTitleTail, ox + 12 + width(f, kTitleLead, "This track"), 334, colFaint(),
        "  \xE2\x80\x94 how it reads the memory, and how it sounds", Align::Left);
-  text(f, Type::railTick, ox + 948, 334, st.memoryOff ? colDanger() : colFaint(), st.memoryStatus, Align::Right);
+  {
+    LiveDrawing live(vg);
+    text(f, Type::railTick, ox + 948, 334, st.memoryOff ? colDanger() : colFaint(), st.memoryStatus, Align::Right);
+  }
 
   // Track name; the top row flows after it.
   float n = 0;
@@ -96,7 +99,10 @@ void drawBandB(Frame& f, Rect band, Rect& presetBox, Rect& bodyBox) {
   char prog[16];
   if (st.lastProgram >= 0) std::snprintf(prog, sizeof prog, "%d", st.lastProgram);
   else std::snprintf(prog, sizeof prog, "\xE2\x80\x94");
-  text(f, Type::chipValue, px + 321, 356, st.programFlash ? colFresh() : colFaint(), prog, Align::Centre);
+  {
+    LiveDrawing live(vg);  // flashes when a program change arrives
+    text(f, Type::chipValue, px + 321, 356, st.programFlash ? colFresh() : colFaint(), prog, Align::Centre);
+  }
 
   strokeRound(vg, ox + 816, 345, 132, 22, 4, colLine(), 1);
   text(f, Type::knobZone, ox + 840, 356, colFaint(), "Quality", Align::Centre);
@@ -127,8 +133,11 @@ void drawBandB(Frame& f, Rect band, Rect& presetBox, Rect& bodyBox) {
   text(f, Type::knobZone, sx + 172, 466, rgb(154, 164, 176), "PROJECT", Align::Right);
   const float v = clampf(st.paramNorm[kSource], 0, 1);
   fillRect(vg, sx + 46, 465, 76, 2, rgb(37, 45, 53));
-  fillRect(vg, sx + 46, 465, 76 * v, 2, colOld());
-  fillRound(vg, sx + 42 + 76 * v, 459, 8, 14, 2, colInk());
+  {
+    LiveDrawing live(vg);
+    fillRect(vg, sx + 46, 465, 76 * v, 2, colOld());
+    fillRound(vg, sx + 42 + 76 * v, 459, 8, 14, 2, colInk());
+  }
   addHit(f, Ctrl::Param, kSource, {sx + 42, 457, 84, 18}, true);
 
   static const std::string_view ex[6] = {"Breath", "Mallet", "Bow", "Grain", "Saw", "Sq"};

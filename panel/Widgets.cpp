@@ -133,6 +133,7 @@ void drawParamKnob(Frame& f, float x, float y, int param, bool warn) {
   vg.lineCap(gfx::LineCap::Round);
   vg.stroke();
 
+  LiveDrawing live(vg);
   if (v > 0.001f) {
     // Width 3 and round caps carry over from the track arc.
     vg.beginPath();
@@ -204,6 +205,7 @@ void drawField(Frame& f, Rect r, Ctrl ctrl) {
   Canvas& vg = f.vg;
   const PanelState& st = f.st;
   const float tx = r.x + 6;
+  LiveDrawing live(vg);  // the text being typed and its caret
   fillStrokeRound(vg, r.x, r.y, r.w, r.h, 3, rgb(15, 20, 25), rgb(58, 68, 78));
 
   const std::string& t = st.fieldText;

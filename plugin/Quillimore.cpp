@@ -13,7 +13,7 @@
 namespace quillimore {
 
 Quillimore::Quillimore(const iplug::InstanceInfo& info)
-    : Quillimore(info, mem::defaultStoreDir(), mem::defaultRegionName()) {}
+    : Quillimore(info, mem::defaultStoreDir(), mem::defaultRegionPath()) {}
 
 Quillimore::Quillimore(const iplug::InstanceInfo& info, std::string storeDir, std::string regionName)
     : QuillimoreBase(info, makePluginConfig()),

@@ -36,8 +36,9 @@ namespace quillimore {
 class Quillimore : public QuillimoreBase {
 public:
     explicit Quillimore(const iplug::InstanceInfo& info);
-    // With the folder of "memory.bin" and the shared region's name chosen by the caller: for
-    // tests and the test build of the module, which must never touch a real user's memory.
+    // With the folder of "memory.bin" and the shared region's name (or path) chosen by the
+    // caller: for tests and the test build of the module, which must never touch a real user's
+    // memory.
     Quillimore(const iplug::InstanceInfo& info, std::string storeDir, std::string regionName);
     ~Quillimore() override;
 
@@ -142,8 +143,9 @@ public:
     void uiAbSwitch(int side);
 
     // ---- memory requests and backups
-    // [main-thread]
-    void serviceMemoryOps(uint64_t now);
+    // [main-thread] False when the request needs the region lock and did not get it: it stays
+    // posted (unless a newer one replaced it meanwhile) and is served by a later tick.
+    bool serviceMemoryOps(uint64_t now);
     // [main-thread]
     void backupLiveMemory(uint64_t now);
 
@@ -227,9 +229,10 @@ private:
     void releaseMachine(uint64_t now);
     void closeEditor();
     std::string memoriesFolder() const;
-    void installShipped(int32_t index, uint64_t now);
-    void saveLiveAs(const std::string& dir, const std::string& name, uint64_t now);
-    void loadSaved(const std::string& dir, const std::string& name, uint64_t now);
+    // Each false only when the region lock was not obtained, before anything was done.
+    bool installShipped(int32_t index, uint64_t now);
+    bool saveLiveAs(const std::string& dir, const std::string& name, uint64_t now);
+    bool loadSaved(const std::string& dir, const std::string& name, uint64_t now);
     // Parameters 0..26 from `values` and `character` as one whole-set change.
     void applySound(const std::array<double, kParamCount>& values,
                     const std::array<double, kCharacterCount>& newCharacter);

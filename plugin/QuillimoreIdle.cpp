@@ -97,18 +97,22 @@ void Quillimore::OnIdle() {
         }
     }
 
-    // 8. Clearing: backed up first; dropped when its own write does not get through.
+    // 8. Clearing: the region lock first, then the backup and the write under it, so a
+    // clearing that has to wait is put back whole and never backed up twice.
     if (regionFree && eraseRequested.exchange(false)) {
-        backupLiveMemory(now);
-        const bool cleared = machine.withMachine(now, [](mem::MemoryState& s) {
-            std::fill(std::begin(s.trace), std::end(s.trace), 0.0);
-            s.cart = memfmt::MemoryCartV1{};
-            s.name = memfmt::MemoryNameV3{};
-            s.yours = memfmt::MemoryYours{};
-        });
-        if (cleared) {
-            machine.flush(now, true);
+        mem::RegionLock lock(machine.region());
+        if (machine.tryLockWithRetry(lock)) {
+            backupLiveMemory(now);
+            const bool cleared = machine.withMachine(lock, now, [](mem::MemoryState& s) {
+                std::fill(std::begin(s.trace), std::end(s.trace), 0.0);
+                s.cart = memfmt::MemoryCartV1{};
+                s.name = memfmt::MemoryNameV3{};
+                s.yours = memfmt::MemoryYours{};
+            });
+            lock.unlock();
+            if (cleared) machine.flush(now, true);
         } else {
+            eraseRequested.store(true);
             regionFree = false;
         }
     }
@@ -128,7 +132,7 @@ void Quillimore::OnIdle() {
     }
 
     // 10. The editor's memory requests (they stay posted while the region is blocked).
-    if (regionFree) serviceMemoryOps(now);
+    if (regionFree && !serviceMemoryOps(now)) regionFree = false;
 
     // 11. Hourly forgetting (a write with no change of its own), then the lazy flush, which
     // needs no region lock.

@@ -45,7 +45,7 @@ std::vector<std::string> Quillimore::uiMemoryNames() {
     return memoryFileNames;
 }
 
-void Quillimore::serviceMemoryOps(uint64_t now) {
+bool Quillimore::serviceMemoryOps(uint64_t now) {
     MemoryRequest request;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -53,19 +53,24 @@ void Quillimore::serviceMemoryOps(uint64_t now) {
         memoryRequest = MemoryRequest{};
     }
     if (hasNulByte(request.name)) request.kind = MemoryRequest::kNone;
+    bool served = true;
     if (request.kind != MemoryRequest::kNone && machine.isOpen()) {
         const std::string dir = memoriesFolder();
         switch (request.kind) {
-            case MemoryRequest::kInstallShipped: installShipped(request.index, now); break;
-            case MemoryRequest::kSaveLive: saveLiveAs(dir, request.name, now); break;
-            case MemoryRequest::kLoadFile: loadSaved(dir, request.name, now); break;
+            case MemoryRequest::kInstallShipped: served = installShipped(request.index, now); break;
+            case MemoryRequest::kSaveLive: served = saveLiveAs(dir, request.name, now); break;
+            case MemoryRequest::kLoadFile: served = loadSaved(dir, request.name, now); break;
             case MemoryRequest::kDeleteFile:
                 std::remove((dir + "/" + mem::memFileName(request.name)).c_str());
                 break;
             default: break;
         }
         std::lock_guard<std::mutex> lock(mutex);
-        memoryListStale = true;
+        if (served) {
+            memoryListStale = true;
+        } else if (memoryRequest.kind == MemoryRequest::kNone) {
+            memoryRequest = std::move(request);  // waits for the lock; a newer post wins
+        }
     }
 
     bool stale;
@@ -73,7 +78,7 @@ void Quillimore::serviceMemoryOps(uint64_t now) {
         std::lock_guard<std::mutex> lock(mutex);
         stale = memoryListStale;
     }
-    if (!stale) return;
+    if (!stale) return served;
     std::vector<std::string> names;
     for (const std::string& file : platform::listFiles(memoriesFolder())) {
         if (file.size() <= kMemoryExtensionLength) continue;
@@ -84,10 +89,16 @@ void Quillimore::serviceMemoryOps(uint64_t now) {
     std::lock_guard<std::mutex> lock(mutex);
     memoryFileNames = std::move(names);
     memoryListStale = false;
+    return served;
 }
 
-void Quillimore::installShipped(int32_t index, uint64_t now) {
-    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(kShippedCount)) return;
+// Each request takes the region lock before it does anything (the backup included), so one
+// that has to wait for it can be tried again as a whole on a later tick.
+
+bool Quillimore::installShipped(int32_t index, uint64_t now) {
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(kShippedCount)) return true;
+    mem::RegionLock lock(machine.region());
+    if (!machine.tryLockWithRetry(lock)) return false;
     backupLiveMemory(now);
     mem::MemoryState live = mem::defaultState();
     if (!machine.readMemory(live)) live = mem::defaultState();
@@ -99,12 +110,18 @@ void Quillimore::installShipped(int32_t index, uint64_t now) {
     next.name = nameRecord(kBiographies[index].name, now);
     next.forgetDays = 0.0;   // keep the live settings
     next.engravePct = -1.0;
-    if (machine.replaceMemory(next, now)) machine.flush(now, true);
+    const bool replaced = machine.replaceMemory(lock, next, now);
+    lock.unlock();
+    if (replaced) machine.flush(now, true);
+    return true;
 }
 
-void Quillimore::saveLiveAs(const std::string& dir, const std::string& name, uint64_t now) {
+bool Quillimore::saveLiveAs(const std::string& dir, const std::string& name, uint64_t now) {
+    if (name.empty()) return true;
+    mem::RegionLock lock(machine.region());
+    if (!machine.tryLockWithRetry(lock)) return false;
     mem::MemoryState live = mem::defaultState();
-    if (name.empty() || !machine.readMemory(live)) return;
+    if (!machine.readMemory(live)) return true;
     const memfmt::MemoryNameV3 record = nameRecord(name, now);
     memfmt::MemoryYours yours{};
     yours.yours[0] = live.yours.yours[0];
@@ -113,20 +130,23 @@ void Quillimore::saveLiveAs(const std::string& dir, const std::string& name, uin
         const int error = errno;
         platform::report(platform::Severity::Error, "Quillimore: the memory cannot be saved to " + dir + "/" +
                                                         mem::memFileName(name) + ": " + std::strerror(error));
-        return;
+        return true;
     }
-    // The live memory takes the saved name; without the region mutex it keeps its old one.
-    machine.withMachine(now, [&](mem::MemoryState& s) {
+    // The live memory takes the saved name.
+    machine.withMachine(lock, now, [&](mem::MemoryState& s) {
         s.name = record;
         s.yours.yours[1] = 0.0;
     });
+    return true;
 }
 
-void Quillimore::loadSaved(const std::string& dir, const std::string& name, uint64_t now) {
+bool Quillimore::loadSaved(const std::string& dir, const std::string& name, uint64_t now) {
+    mem::RegionLock lock(machine.region());
+    if (!machine.tryLockWithRetry(lock)) return false;
     memfmt::MemoryFileHeader header{};
     mem::MemoryFileBodyV1 body{};
     memfmt::MemoryCartV1 cart{};
-    if (!mem::loadMemoryFile(dir + "/" + mem::memFileName(name), header, body, cart, nullptr, nullptr)) return;
+    if (!mem::loadMemoryFile(dir + "/" + mem::memFileName(name), header, body, cart, nullptr, nullptr)) return true;
     backupLiveMemory(now);
     mem::MemoryState next{};
     std::copy(std::begin(body.trace), std::end(body.trace), next.trace);
@@ -134,7 +154,10 @@ void Quillimore::loadSaved(const std::string& dir, const std::string& name, uint
     next.engravePct = body.engravePct;
     next.cart = cart;
     next.name = nameRecord(name, now);
-    if (machine.replaceMemory(next, now)) machine.flush(now, true);
+    const bool replaced = machine.replaceMemory(lock, next, now);
+    lock.unlock();
+    if (replaced) machine.flush(now, true);
+    return true;
 }
 
 void Quillimore::backupLiveMemory(uint64_t now) {

@@ -28,6 +28,7 @@
 #include "plugin/Quillimore.h"
 #include "tests/support/RealtimeGuard.h"
 #include "tests/support/ModuleTestFixture.h"
+#include "tests/support/TestModules.h"
 #include "tools/clap-host/ClapInstance.h"
 #include "tools/clap-host/ClapModuleFile.h"
 #include "abi/vst3/MidiMapping.h"
@@ -41,25 +42,8 @@ namespace {
 
 constexpr char kQuillimoreId[] = "com.vemoaudio.quillimore";
 
-host::ClapModuleFile& clapModule() {
-  static std::unique_ptr<host::ClapModuleFile> m = [] {
-    std::string error;
-    auto loaded = host::ClapModuleFile::load(QUILLIMORE_CLAP_TEST_MODULE, &error);
-    if (!loaded || !loaded->init()) ADD_FAILURE() << "cannot load the CLAP module: " << error;
-    return loaded;
-  }();
-  return *m;
-}
-
-qhost::Vst3Module& vst3Module() {
-  static std::unique_ptr<qhost::Vst3Module> m = [] {
-    std::string error;
-    auto loaded = qhost::Vst3Module::load(QUILLIMORE_VST3_TEST_BUNDLE, error);
-    if (!loaded) ADD_FAILURE() << "cannot load the VST3 module: " << error;
-    return loaded;
-  }();
-  return *m;
-}
+host::ClapModuleFile& clapModule() { return clapTestModule(); }
+qhost::Vst3Module& vst3Module() { return vst3TestModule(); }
 
 // One CLAP instance on a port configuration, its outputs kept per channel.
 struct ClapPlayer {

@@ -3,12 +3,12 @@
 #include "plugin/FactoryPreset.h"
 #include "plugin/ParamId.h"
 #include "plugin/UserPresetFile.h"
-#include "platform/ProcessIdentity.h"
 #include "tests/support/PluginFixture.h"
 
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 
 namespace quillimore::test {
 namespace {
@@ -128,10 +128,8 @@ uint64_t fakeSteadyMs() { return gFakeSteadyMs.load(); }
 TEST_F(IdleTick, ARegionLockHeldElsewhereDefersTheRemainingStepsWithTheirRequests) {
     TestPlug& p = makePlug();
     p.machine.setSteadyClockForTests(&fakeSteadyMs);
-    mem::MachineRegion& r = *p.machine.region();
-    // Another live process (our parent) holds the region mutex.
-    mem::sharedStore(r.mutex, uint32_t{1});
-    mem::sharedStore(r.lockOwner, platform::processTag(getppid()));
+    ForeignLockHolder other(folder.string(), region);
+    ASSERT_TRUE(other.holds());
     Outputs out(24000);
     p.midi(0x90, 60, 100);
     p.ProcessBlock(nullptr, out.ptr, 24000);
@@ -145,9 +143,8 @@ TEST_F(IdleTick, ARegionLockHeldElsewhereDefersTheRemainingStepsWithTheirRequest
     EXPECT_TRUE(p.eraseRequested.load()) << "not taken: the clearing waits, it is not dropped";
     EXPECT_EQ(p.pendingSpeed.load(), 10.0);
 
-    mem::sharedStore(r.lockOwner, uint64_t{0});
-    mem::sharedStore(r.mutex, uint32_t{0});
-    gFakeSteadyMs += 10000;  // past the handle's back-off
+    other.release();
+    gFakeSteadyMs += 10000;  // past the handle's pause
     p.OnIdle();
     EXPECT_TRUE(p.inkPending.empty());
     EXPECT_FALSE(p.memSettingsDirty.load());
@@ -156,6 +153,61 @@ TEST_F(IdleTick, ARegionLockHeldElsewhereDefersTheRemainingStepsWithTheirRequest
     EXPECT_EQ(s.forgetDays, 20.0);
     EXPECT_EQ(s.rate, 10.0);
     for (double v : s.trace) EXPECT_EQ(v, 0.0) << "cleared after the interval was engraved";
+}
+
+TEST_F(IdleTick, RequestsArrivingWhileTheHandlePausesAfterAFailedTryWaitAndAreServedOnce) {
+    struct Case { const char* what; std::function<void(TestPlug&)> post; std::function<bool(const mem::MemoryState&)> done; };
+    const Case cases[] = {
+        {"clear", [](TestPlug& p) { p.eraseRequested.store(true); },
+         [](const mem::MemoryState& s) { return s.name.name[0] == 0 && s.trace[3] == 0.0; }},
+        {"install", [](TestPlug& p) {
+             std::lock_guard<std::mutex> lock(p.mutex);
+             p.memoryRequest = MemoryRequest{MemoryRequest::kInstallShipped, 4, ""};
+         },
+         [](const mem::MemoryState& s) { return std::string(s.name.name) == "Octaves only"; }},
+        {"load", [this](TestPlug& p) {
+             std::filesystem::copy_file(folder / "memories" / "kept.bin", folder / "memories" / "other.bin");
+             std::lock_guard<std::mutex> lock(p.mutex);
+             p.memoryRequest = MemoryRequest{MemoryRequest::kLoadFile, 0, "other"};
+         },
+         [](const mem::MemoryState& s) { return std::string(s.name.name) == "other"; }},
+    };
+    for (const Case& c : cases) {
+        plugs.clear();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        TestPlug& p = makePlug();
+        p.machine.setSteadyClockForTests(&fakeSteadyMs);
+        {
+            std::lock_guard<std::mutex> lock(p.mutex);
+            p.memoryRequest = MemoryRequest{MemoryRequest::kSaveLive, 0, "kept"};
+        }
+        p.OnIdle();
+        ASSERT_TRUE(std::filesystem::exists(folder / "memories" / "kept.bin")) << c.what;
+        const int backupsBefore = backupFiles(folder / "memories");
+
+        // One try misses the lock (a speed change meets it held elsewhere) ...
+        {
+            ForeignLockHolder other(folder.string(), region);
+            ASSERT_TRUE(other.holds());
+            p.pendingSpeed.store(10.0);
+            p.OnIdle();
+            ASSERT_EQ(p.pendingSpeed.load(), 10.0) << c.what;
+        }
+        // ... and the lock is free again, but the handle pauses before its next try: what the
+        // user asks for now waits, and is neither dropped nor backed up twice.
+        c.post(p);
+        for (int tick = 0; tick < 3; ++tick) p.OnIdle();
+        EXPECT_FALSE(c.done(memoryOf(p))) << c.what;
+        EXPECT_EQ(backupFiles(folder / "memories"), backupsBefore) << c.what;
+        gFakeSteadyMs += mem::MachineMemory::kLockBackoffMaxMs;
+        p.OnIdle();
+        EXPECT_TRUE(c.done(memoryOf(p))) << c.what << ": served once the pause was over";
+        EXPECT_EQ(memoryOf(p).rate, 10.0) << c.what;
+        EXPECT_EQ(backupFiles(folder / "memories"), backupsBefore + 1) << c.what;
+        EXPECT_FALSE(p.eraseRequested.load()) << c.what;
+        EXPECT_EQ(p.memoryRequest.kind, MemoryRequest::kNone) << c.what;
+    }
 }
 
 TEST_F(IdleTick, HeartbeatAndPayloadCarryTheInstanceLabel) {

@@ -3,7 +3,6 @@
 #include "mem/Biography.h"
 #include "mem/MemoryFile.h"
 #include "mem/SharedAccess.h"
-#include "platform/ProcessIdentity.h"
 #include "tests/support/PluginFixture.h"
 
 #include <cstdlib>
@@ -22,13 +21,6 @@ void post(TestPlug& p, int32_t kind, int32_t index, const std::string& name) {
     p.memoryRequest = MemoryRequest{kind, index, name};
 }
 
-int backups(const std::filesystem::path& dir) {
-    int n = 0;
-    if (!std::filesystem::exists(dir)) return 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().filename().string().rfind("Backup ", 0) == 0;
-    return n;
-}
-
 TEST_F(MemoryRequests, InstallingUntouchedBacksUpAndEmptiesKeepingTheSettings) {
     TestPlug& p = makePlug();
     p.setParam(27, 30.0);  // Forget, through the host
@@ -39,7 +31,7 @@ TEST_F(MemoryRequests, InstallingUntouchedBacksUpAndEmptiesKeepingTheSettings) {
     EXPECT_STREQ(s.name.name, "Untouched");
     for (double v : s.trace) EXPECT_EQ(v, 0.0);
     EXPECT_EQ(s.forgetDays, 30.0);
-    EXPECT_EQ(backups(folder / "memories"), 1) << "the seeded memory was kept as a backup";
+    EXPECT_EQ(backupFiles(folder / "memories"), 1) << "the seeded memory was kept as a backup";
     EXPECT_EQ(p.uiMemoryNames().size(), 1u);
 }
 
@@ -79,7 +71,7 @@ TEST_F(MemoryRequests, EmptyNamesAndBadIndexesChangeNothingButTheList) {
     post(p, MemoryRequest::kLoadFile, 0, "no such memory");
     p.OnIdle();
     EXPECT_EQ(p.machine.revision(), revision);
-    EXPECT_EQ(backups(folder / "memories"), 0);
+    EXPECT_EQ(backupFiles(folder / "memories"), 0);
 }
 
 TEST_F(MemoryRequests, TheListSortsByBytesAndSkipsABareExtension) {
@@ -95,7 +87,7 @@ TEST_F(MemoryRequests, TheListSortsByBytesAndSkipsABareExtension) {
 TEST_F(MemoryRequests, BackupsOfOneMinuteAreNumbered) {
     TestPlug& p = makePlug();
     for (int i = 0; i < 3; ++i) p.backupLiveMemory(1772355900);  // the same minute each time
-    EXPECT_EQ(backups(folder / "memories"), 3);
+    EXPECT_EQ(backupFiles(folder / "memories"), 3);
     bool numbered = false;
     for (const auto& e : std::filesystem::directory_iterator(folder / "memories")) {
         numbered |= e.path().filename().string().find(" (3).bin") != std::string::npos;
@@ -199,7 +191,7 @@ TEST_F(MemoryRequests, OnlyAMemoryWithANameInkOrPlayedSecondsIsBackedUp) {
             s.yours.yours[0] = c.yours0;
         });
         p.backupLiveMemory(static_cast<uint64_t>(std::time(nullptr)));
-        EXPECT_EQ(backups(folder / "memories"), c.backedUp ? 1 : 0) << c.what;
+        EXPECT_EQ(backupFiles(folder / "memories"), c.backedUp ? 1 : 0) << c.what;
     }
 }
 
@@ -267,7 +259,7 @@ TEST_F(MemoryRequests, UnknownKindsAndIndexesOutsideTheShippedRowsOnlyRebuildThe
         EXPECT_EQ(std::count(names.begin(), names.end(), "appeared " + std::to_string(c.kind)), 1)
             << "served requests rebuild the list";
     }
-    EXPECT_EQ(backups(folder / "memories"), 0);
+    EXPECT_EQ(backupFiles(folder / "memories"), 0);
 }
 
 TEST_F(MemoryRequests, NoNameLeavesTheMemoriesFolder) {
@@ -334,50 +326,61 @@ TEST_F(MemoryRequests, ANameHoldingANulByteIsRefusedAndTheLongestFileNameSaves) 
 std::atomic<uint64_t> gSteadyMs{5000000};
 uint64_t steadyMs() { return gSteadyMs.load(); }
 
-TEST_F(MemoryRequests, WithTheRegionLockHeldElsewhereInstallsAndLoadsAreDroppedAfterTheirBackup) {
+TEST_F(MemoryRequests, WithTheRegionLockHeldElsewhereRequestsWaitWholeAndAreServedOnceItIsFree) {
     TestPlug& p = makePlug();
     p.OnIdle();
     post(p, MemoryRequest::kSaveLive, 0, "before");
     p.OnIdle();
     ASSERT_STREQ(memoryOf(p).name.name, "before");
     p.machine.setSteadyClockForTests(&steadyMs);
-    mem::MachineRegion& r = *p.machine.region();
-    mem::sharedStore(r.mutex, uint32_t{1});
-    mem::sharedStore(r.lockOwner, platform::processTag(getppid()));  // a live process holds it
 
-    struct Case { int32_t kind; const char* name; int newBackups; bool fileWritten; };
+    struct Case { int32_t kind; int32_t index; const char* name; const char* liveAfter; int newBackups; const char* file; };
     const Case cases[] = {
-        {MemoryRequest::kInstallShipped, "", 1, false},
-        {MemoryRequest::kLoadFile, "before", 1, false},
-        {MemoryRequest::kSaveLive, "held", 0, true},
+        {MemoryRequest::kInstallShipped, 2, "", quillimore::kBiographies[2].name, 1, nullptr},
+        {MemoryRequest::kLoadFile, 0, "before", "before", 1, nullptr},
+        {MemoryRequest::kSaveLive, 0, "held", "held", 0, "held.bin"},
     };
     for (const Case& c : cases) {
-        const int backupsBefore = backups(folder / "memories");
-        post(p, c.kind, c.kind == MemoryRequest::kInstallShipped ? 2 : 0, c.name);
-        p.OnIdle();
-        EXPECT_EQ(p.memoryRequest.kind, MemoryRequest::kNone) << "taken, not kept for later: " << c.kind;
-        EXPECT_STREQ(memoryOf(p).name.name, "before") << c.kind;
-        EXPECT_EQ(backups(folder / "memories") - backupsBefore, c.newBackups) << c.kind;
-        if (c.fileWritten) {
-            EXPECT_TRUE(std::filesystem::exists(folder / "memories" / "held.bin"));
+        const int backupsBefore = backupFiles(folder / "memories");
+        const std::string liveBefore = memoryOf(p).name.name;
+        {
+            ForeignLockHolder other(folder.string(), region);
+            ASSERT_TRUE(other.holds());
+            post(p, c.kind, c.index, c.name);
+            for (int tick = 0; tick < 3; ++tick) {
+                p.OnIdle();
+                gSteadyMs += 10000;  // past each pause: every tick tries the lock itself
+            }
+            EXPECT_EQ(p.memoryRequest.kind, c.kind) << "kept for later, not dropped: " << c.kind;
+            EXPECT_EQ(memoryOf(p).name.name, liveBefore) << c.kind;
+            EXPECT_EQ(backupFiles(folder / "memories"), backupsBefore) << "no backup while it waits: " << c.kind;
+            if (c.file) {
+                EXPECT_FALSE(std::filesystem::exists(folder / "memories" / c.file)) << c.kind;
+            }
         }
-        gSteadyMs += 10000;  // past the back-off, so each request tries the lock itself
+        p.OnIdle();
+        EXPECT_EQ(p.memoryRequest.kind, MemoryRequest::kNone) << c.kind;
+        EXPECT_STREQ(memoryOf(p).name.name, c.liveAfter) << c.kind;
+        EXPECT_EQ(backupFiles(folder / "memories") - backupsBefore, c.newBackups) << c.kind;
+        if (c.file) {
+            EXPECT_TRUE(std::filesystem::exists(folder / "memories" / c.file)) << c.kind;
+        }
+        gSteadyMs += 10000;
     }
 
-    // Clearing on its own: backed up, not cleared, and not repeated.
-    const int backupsBefore = backups(folder / "memories");
-    const mem::MemoryState kept = memoryOf(p);
-    p.eraseRequested.store(true);
-    p.OnIdle();
-    EXPECT_EQ(backups(folder / "memories") - backupsBefore, 1);
-    EXPECT_EQ(std::memcmp(memoryOf(p).trace, kept.trace, sizeof kept.trace), 0);
-    EXPECT_FALSE(p.eraseRequested.load()) << "a clearing that missed the lock is dropped";
-
-    mem::sharedStore(r.lockOwner, uint64_t{0});
-    mem::sharedStore(r.mutex, uint32_t{0});
+    // A newer request posted while an older one waits takes its place.
+    {
+        ForeignLockHolder other(folder.string(), region);
+        post(p, MemoryRequest::kInstallShipped, 2, "");
+        p.OnIdle();
+        post(p, MemoryRequest::kInstallShipped, 4, "");
+        gSteadyMs += 10000;
+        p.OnIdle();
+    }
     gSteadyMs += 10000;
     p.OnIdle();
-    EXPECT_STREQ(memoryOf(p).name.name, "before") << "nothing was replayed";
+    EXPECT_STREQ(memoryOf(p).name.name, quillimore::kBiographies[4].name);
+    EXPECT_EQ(p.memoryRequest.kind, MemoryRequest::kNone);
 }
 
 TEST_F(MemoryRequests, ARequestPostedWhileTheMemoryIsClosedWaitsInPlace) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "gfx/CairoCanvas.h"
 #include "gfx/DrawList.h"
 
 namespace quillimore::gfx {
@@ -167,6 +168,84 @@ TEST(DrawListOcclusion, AFrameStandsOnItsOwnOnlyWhenItStartsByCoveringEverything
   DrawList empty;
   empty.reset(100, 100);
   EXPECT_FALSE(empty.startsOpaque());
+}
+
+}  // namespace
+}  // namespace quillimore::gfx
+
+namespace quillimore::gfx {
+namespace {
+
+// Every pixel a stroke paints lies within the op's core (and so its box), whatever its corners:
+// right angles, a sharp spike within the miter limit, one past it (bevelled), curves and caps.
+TEST(DrawListBounds, AStrokeNeverPaintsOutsideItsCore) {
+  struct Pt { float x, y; };
+  struct Case {
+    const char* what;
+    std::vector<Pt> line;  // a polyline; empty for the curve
+    bool closed;
+    LineJoin join;
+    LineCap cap;
+    float width;
+  };
+  const Case cases[] = {
+      {"rectangle, mitred", {{20, 20}, {20, 60}, {70, 60}, {70, 20}}, true, LineJoin::Miter, LineCap::Butt, 3},
+      // Miters 1 / sin(corner / 2) long: 6.8 half widths at 17 degrees; past 10 at 7, bevelled.
+      {"spike of 17 degrees, mitred", {{10, 80}, {90, 50}, {10, 55}}, false, LineJoin::Miter, LineCap::Butt, 4},
+      {"spike of 7 degrees, bevelled", {{10, 80}, {90, 50}, {10, 70}}, false, LineJoin::Miter, LineCap::Butt, 4},
+      {"zigzag, round", {{10, 10}, {30, 90}, {50, 10}, {70, 90}}, false, LineJoin::Round, LineCap::Round, 5},
+      {"open corner, square caps", {{15, 85}, {50, 15}, {85, 85}}, false, LineJoin::Bevel, LineCap::Square, 6},
+      {"S curve, mitred", {}, false, LineJoin::Miter, LineCap::Butt, 5},
+  };
+  for (const Case& c : cases) {
+    CairoCanvas canvas;
+    canvas.beginFrame(100, 100);
+    canvas.clear({0, 0, 0, 1});
+    canvas.beginPath();
+    DevicePath path;
+    if (c.line.empty()) {
+      canvas.moveTo(10, 50);
+      canvas.bezierTo(60, -20, 40, 120, 90, 50);
+      path.ops = {DevicePath::Move, DevicePath::Cubic};
+      path.pts = {10, 50, 60, -20, 40, 120, 90, 50};
+    } else {
+      for (size_t i = 0; i < c.line.size(); ++i) {
+        if (i == 0) canvas.moveTo(c.line[i].x, c.line[i].y);
+        else canvas.lineTo(c.line[i].x, c.line[i].y);
+        path.ops.push_back(i == 0 ? DevicePath::Move : DevicePath::Line);
+        path.pts.push_back(c.line[i].x);
+        path.pts.push_back(c.line[i].y);
+      }
+      if (c.closed) {
+        canvas.closePath();
+        path.ops.push_back(DevicePath::Close);
+      }
+    }
+    canvas.strokeColor({1, 1, 1, 1});
+    canvas.strokeWidth(c.width);
+    canvas.lineJoin(c.join);
+    canvas.lineCap(c.cap);
+    canvas.stroke();
+    canvas.endFrame();
+
+    CanvasState st = solid({1, 1, 1, 1});
+    st.join = c.join;
+    st.cap = c.cap;
+    DrawList list;
+    list.reset(100, 100);
+    list.addStroke(path, st, c.width);
+    const PixelBox core = list.ops().front().core;
+    int painted = 0, outside = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) {
+        if (canvas.pixel(x, y).r == 0) continue;
+        ++painted;
+        if (!core.contains({x, y, x + 1, y + 1})) ++outside;
+      }
+    EXPECT_GT(painted, 50) << c.what;
+    EXPECT_EQ(outside, 0) << c.what;
+    EXPECT_TRUE(list.ops().front().box.contains(core)) << c.what;
+  }
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -67,6 +69,9 @@ pid_t childHoldingTheLock(const std::string& store, const std::string& name, boo
 
 class RegionLockTest : public RegionFixture {};
 
+std::atomic<int64_t> gPausedUs{0};
+void countPause(int us) { gPausedUs += us; }
+
 TEST_F(RegionLockTest, AWriteWithoutTheLockChangesNothingAndBacksOff)
 {
     auto holder = makeHandle();
@@ -92,7 +97,7 @@ TEST_F(RegionLockTest, AWriteWithoutTheLockChangesNothingAndBacksOff)
         ASSERT_TRUE(holder->engrave(nullptr, 0, {}, kNow + 1));
         ASSERT_TRUE(holder->dirty());
         qm::RegionLock held(writer->region());
-        gSteadyMs += qm::MachineMemory::kLockBackoffMs; // past the writer's back-off
+        gSteadyMs += qm::MachineMemory::kLockBackoffMaxMs; // past the writer's pause
         ASSERT_TRUE(writer->tryLockWithRetry(held));
         EXPECT_FALSE(holder->engrave(nullptr, 0, {}, kNow + 2));
         EXPECT_TRUE(holder->dirty());
@@ -100,23 +105,65 @@ TEST_F(RegionLockTest, AWriteWithoutTheLockChangesNothingAndBacksOff)
         holder->flush(kNow + 2, true); // the flush takes no lock
         EXPECT_FALSE(holder->dirty());
     }
-    gSteadyMs += qm::MachineMemory::kLockBackoffMs;
+    gSteadyMs += qm::MachineMemory::kLockBackoffMaxMs;
     ASSERT_TRUE(writer->engrave(nullptr, 0, {}, kNow + 5));
     {
         qm::RegionLock held(holder->region());
         ASSERT_TRUE(holder->tryLockWithRetry(held));
         EXPECT_FALSE(writer->engrave(nullptr, 0, {}, kNow + 5));
     }
-    // Free again, but the writer backs off for a few seconds instead of trying on every tick.
+    // Free again, but the writer pauses before its next try instead of trying on every tick.
     EXPECT_FALSE(writer->engrave(nullptr, 0, {}, kNow + 6));
-    gSteadyMs += qm::MachineMemory::kLockBackoffMs - 1;
+    gSteadyMs += qm::MachineMemory::kBackoffFirstMs - 1;
     EXPECT_FALSE(writer->engrave(nullptr, 0, {}, kNow + 6));
     gSteadyMs += 1;
     EXPECT_TRUE(writer->engrave(nullptr, 0, {}, kNow + 6));
     EXPECT_EQ(writer->revision(), 4u);
     EXPECT_TRUE(writer->dirty());
     EXPECT_EQ(writer->region()->mutex, 0u);
-    EXPECT_EQ(writer->region()->lockOwner, 0u);
+}
+
+TEST_F(RegionLockTest, ATryOnALockHeldElsewhereCostsAFewMillisecondsThenPausesLongerEachTime)
+{
+    auto holder = makeHandle();
+    auto writer = makeHandle();
+    ASSERT_TRUE(holder->open(kNow));
+    ASSERT_TRUE(writer->open(kNow));
+    writer->setSteadyClockForTests(fakeSteady);
+    writer->setPauseForTests(countPause);
+    qm::RegionLock held(holder->region());
+    ASSERT_TRUE(holder->tryLockWithRetry(held));
+
+    gPausedUs = 0;
+    EXPECT_FALSE(writer->engrave(nullptr, 0, {}, kNow + 1));
+    EXPECT_GT(gPausedUs.load(), 0);
+    EXPECT_LE(gPausedUs.load(), 5000) << "a try waits a few ms at most, never half a second";
+
+    // Each failed try doubles the pause before the next one, up to the ceiling; inside a pause
+    // nothing is tried and nothing waited for.
+    uint64_t pause = qm::MachineMemory::kBackoffFirstMs;
+    for (int i = 0; i < 10; ++i) {
+        gPausedUs = 0;
+        gSteadyMs += pause - 1;
+        EXPECT_FALSE(writer->engrave(nullptr, 0, {}, kNow + 1));
+        EXPECT_EQ(gPausedUs.load(), 0) << i;
+        gSteadyMs += 1;
+        EXPECT_FALSE(writer->engrave(nullptr, 0, {}, kNow + 1));
+        EXPECT_GT(gPausedUs.load(), 0) << i;
+        pause = std::min(pause * 2, qm::MachineMemory::kLockBackoffMaxMs);
+    }
+    held.unlock();
+    gSteadyMs += pause;
+    EXPECT_TRUE(writer->engrave(nullptr, 0, {}, kNow + 1));
+    gPausedUs = 0;
+    {
+        // A success starts the pauses over from the first.
+        qm::RegionLock again(holder->region());
+        ASSERT_TRUE(holder->tryLockWithRetry(again));
+        EXPECT_FALSE(writer->engrave(nullptr, 0, {}, kNow + 1));
+    }
+    gSteadyMs += qm::MachineMemory::kBackoffFirstMs;
+    EXPECT_TRUE(writer->engrave(nullptr, 0, {}, kNow + 1));
 }
 
 TEST_F(RegionLockTest, EveryWriteRaisesTheRevisionByOne)
@@ -179,15 +226,98 @@ TEST_F(RegionLockTest, AWriterKilledMidStoreLeavesAMemoryThatIsCheckedNotReset)
     EXPECT_EQ(h->region()->memory.sequence() % 2, 0u);
 }
 
-TEST_F(RegionLockTest, AHeldWordWithoutOwnerIsTakenOverAfterAWholeTry)
+TEST_F(RegionLockTest, AHeldWordWithNoKernelLockBehindItIsTakenOverAtOnce)
 {
     auto h = makeHandle();
     ASSERT_TRUE(h->open(kNow));
-    // A holder that died between taking the word and writing its name.
+    h->setPauseForTests(countPause);
+    // A holder that is gone: its word stays, its kernel lock went with its descriptor.
     qm::sharedStore(h->region()->mutex, uint32_t{1});
+    gPausedUs = 0;
     EXPECT_TRUE(h->engrave(nullptr, 0, {}, kNow + 1));
+    EXPECT_EQ(gPausedUs.load(), 0);
     EXPECT_EQ(h->region()->mutex, 0u);
     EXPECT_EQ(h->revision(), 3u); // the recovery's store, then the write
+}
+
+TEST_F(RegionLockTest, ALiveHolderInAnotherPidNamespaceKeepsTheLock)
+{
+    // A sandboxed host: its process cannot be seen through /proc from here, and its pid means
+    // something else here. Making a PID namespace needs privileges; without them there is
+    // nothing to show.
+    auto h = makeHandle(); // open first: claiming a slot takes the region lock too
+    ASSERT_TRUE(h->open(kNow));
+    h->setSteadyClockForTests(fakeSteady);
+
+    struct Report {
+        char result; // 0 no namespace, 1 holding the lock, else a failure
+        pid_t holder;
+    };
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t outer = ::fork();
+    ASSERT_GE(outer, 0);
+    if (outer == 0) {
+        Report report{0, 0};
+        if (::unshare(CLONE_NEWPID) != 0) {
+            (void)!::write(ready[1], &report, sizeof report);
+            ::_exit(0);
+        }
+        int inner[2];
+        if (::pipe(inner) != 0)
+            ::_exit(1);
+        report.holder = ::fork(); // pid 1 of the new namespace
+        if (report.holder == 0) {
+            qm::MachineMemory h(store.path(), regionName);
+            char c = h.open(kNow) ? 1 : 2;
+            qm::RegionLock held(h.region());
+            if (c == 1 && !h.tryLockWithRetry(held))
+                c = 3;
+            (void)!::write(inner[1], &c, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        if (::read(inner[0], &report.result, 1) != 1)
+            report.result = 4;
+        (void)!::write(ready[1], &report, sizeof report);
+        ::waitpid(report.holder, nullptr, 0);
+        ::_exit(0);
+    }
+    Report report{};
+    ASSERT_EQ(::read(ready[0], &report, sizeof report), static_cast<ssize_t>(sizeof report));
+    if (report.result == 0) {
+        ::waitpid(outer, nullptr, 0);
+        GTEST_SKIP() << "no PID namespace without privileges";
+    }
+    struct Reap {
+        pid_t holder, outer;
+        ~Reap()
+        {
+            if (holder > 0)
+                ::kill(holder, SIGKILL);
+            ::waitpid(outer, nullptr, 0); // outer reaps the holder first
+        }
+    } reap{report.holder, outer};
+    ASSERT_EQ(report.result, 1);
+
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(h->engrave(nullptr, 0, {}, kNow + 1)) << "the live holder's lock was taken";
+        gSteadyMs += qm::MachineMemory::kLockBackoffMaxMs;
+    }
+    EXPECT_EQ(h->revision(), 1u);
+    EXPECT_EQ(h->region()->mutex, 1u);
+
+    ::kill(report.holder, SIGKILL);
+    // The holder is gone once its descriptors are: wait for that, boundedly.
+    bool engraved = false;
+    for (int i = 0; i < 200 && !engraved; ++i) {
+        gSteadyMs += qm::MachineMemory::kLockBackoffMaxMs;
+        engraved = h->engrave(nullptr, 0, {}, kNow + 2);
+        if (!engraved)
+            ::usleep(10'000);
+    }
+    EXPECT_TRUE(engraved) << "the dead holder's lock was not taken over";
+    EXPECT_EQ(h->region()->mutex, 0u);
 }
 
 TEST_F(RegionLockTest, TwoProcessesEngravingAtOnceLoseNoEvent)

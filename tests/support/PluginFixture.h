@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <boost/interprocess/mapped_region.hpp>
+#include <boost/interprocess/permissions.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -53,6 +55,14 @@ inline mem::MemoryState memoryOf(const TestPlug& p) {
     return s;
 }
 
+// How many backups ("Backup ..." files) a memories folder holds.
+inline int backupFiles(const std::filesystem::path& dir) {
+    int n = 0;
+    if (!std::filesystem::exists(dir)) return 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().filename().string().rfind("Backup ", 0) == 0;
+    return n;
+}
+
 // Six output channels of one block.
 struct Outputs {
     explicit Outputs(int frames) : data(6, std::vector<double>(static_cast<size_t>(frames), 0.0)) {
@@ -89,11 +99,13 @@ protected:
         return p;
     }
 
-    // Someone else's object squats the fixture's region name, so an instance made afterwards
-    // cannot open the memory.
+    // Someone else's object squats the fixture's region name (open to everyone, as another
+    // user's would be), so an instance made afterwards cannot open the memory.
     void squatRegion() {
         namespace bip = boost::interprocess;
-        bip::shared_memory_object shm(bip::create_only, region.c_str(), bip::read_write);
+        bip::permissions everyone;
+        everyone.set_permissions(0666);
+        bip::shared_memory_object shm(bip::create_only, region.c_str(), bip::read_write, everyone);
         shm.truncate(4096);
         bip::mapped_region view(shm, bip::read_write);
         *static_cast<uint32_t*>(view.get_address()) = 0x12345678u;
@@ -102,6 +114,27 @@ protected:
     std::filesystem::path folder;
     std::string region;
     std::vector<std::unique_ptr<TestPlug>> plugs;
+};
+
+// Another open of the fixture's region, as another process's instance would have, holding the
+// region lock until release() or its end.
+class ForeignLockHolder {
+public:
+    ForeignLockHolder(const std::string& folder, const std::string& region)
+        : handle_(folder, region), lock_(nullptr) {
+        if (handle_.open(static_cast<uint64_t>(std::time(nullptr)))) {
+            lock_ = std::make_unique<mem::RegionLock>(handle_.region());
+            handle_.tryLockWithRetry(*lock_);
+        }
+    }
+    bool holds() const { return lock_ && lock_->owns(); }
+    void release() {
+        if (lock_) lock_->unlock();
+    }
+
+private:
+    mem::MachineMemory handle_;
+    std::unique_ptr<mem::RegionLock> lock_;
 };
 
 }  // namespace quillimore::test

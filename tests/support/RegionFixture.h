@@ -30,12 +30,21 @@ protected:
     }
     ~RegionFixture() override { boost::interprocess::shared_memory_object::remove(regionName.c_str()); }
 
+    // Handles run on the fixture's steady clock, which moves only when the test moves it: the
+    // test decides when the pause after a failed try is over.
     std::unique_ptr<quillimore::mem::MachineMemory> makeHandle()
     {
-        return std::make_unique<quillimore::mem::MachineMemory>(store.path(), regionName);
+        auto h = std::make_unique<quillimore::mem::MachineMemory>(store.path(), regionName);
+        h->setSteadyClockForTests(&steadyNow);
+        return h;
     }
+    static void pastPause() { steadyMs += 3'600'000; }
+    static uint64_t steadyNow() { return steadyMs.load(); }
 
     std::string livePath() const { return store / "memory.bin"; }
+    std::string regionPath() const { return quillimore::mem::regionPathFor(regionName); }
+
+    static inline std::atomic<uint64_t> steadyMs{1'000'000};
 
     TempFolder store;
     std::string regionName;

@@ -10,6 +10,7 @@
 #include "abi/clap/ext/Gui.h"
 #include "abi/vst3/PlugView.h"
 #include "tests/support/ModuleTestFixture.h"
+#include "tests/support/TestModules.h"
 #include "tests/window/XParent.h"
 #include "tools/clap-host/ClapInstance.h"
 #include "tools/clap-host/ClapModuleFile.h"
@@ -23,25 +24,8 @@ namespace {
 constexpr uint32_t kLetterbox = 0x0A0C0F;
 constexpr char kQuillimoreId[] = "com.vemoaudio.quillimore";
 
-host::ClapModuleFile& clapModule() {
-    static std::unique_ptr<host::ClapModuleFile> m = [] {
-        std::string error;
-        auto loaded = host::ClapModuleFile::load(QUILLIMORE_CLAP_TEST_MODULE, &error);
-        if (!loaded || !loaded->init()) ADD_FAILURE() << "cannot load the CLAP module: " << error;
-        return loaded;
-    }();
-    return *m;
-}
-
-qhost::Vst3Module& vst3Module() {
-    static std::unique_ptr<qhost::Vst3Module> m = [] {
-        std::string error;
-        auto loaded = qhost::Vst3Module::load(QUILLIMORE_VST3_TEST_BUNDLE, error);
-        if (!loaded) ADD_FAILURE() << "cannot load the VST3 module: " << error;
-        return loaded;
-    }();
-    return *m;
-}
+host::ClapModuleFile& clapModule() { return clapTestModule(); }
+qhost::Vst3Module& vst3Module() { return vst3TestModule(); }
 
 class ModuleEditor : public ModuleTestFixture {
 protected:

@@ -32,4 +32,17 @@ std::optional<CommandLine> Tool::parse(int argc, const char* const* argv, std::s
     return line;
 }
 
+const std::string* Tool::commandFile(const CommandLine& line, const char* noun, int& exitStatus) const {
+    const auto& words = line.words;
+    if (words.size() < 2) {
+        exitStatus = usageError((words.empty() ? std::string("the command") : words[0]) + " needs " + noun);
+        return nullptr;
+    }
+    if (words.size() > 2) {
+        exitStatus = usageError("unexpected argument " + words[2]);
+        return nullptr;
+    }
+    return &words[1];
+}
+
 }  // namespace quillimore::cli

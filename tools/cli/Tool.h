@@ -22,6 +22,10 @@ struct Tool {
     // `exitStatus` is then what it ends with.
     std::optional<CommandLine> parse(int argc, const char* const* argv, std::span<const OptionSpec> specs,
                                      int& exitStatus) const;
+    // The one file a command takes after its name ("scan FILE"), or null when it is missing or
+    // followed by more words; `exitStatus` is then what the tool ends with. `noun` names the
+    // file in the message: "scan needs a bundle".
+    const std::string* commandFile(const CommandLine& line, const char* noun, int& exitStatus) const;
 };
 
 }  // namespace quillimore::cli

@@ -48,6 +48,21 @@ bool parseSize(const std::string& text, int& width, int& height) {
     return width >= 1 && width <= 8192 && height >= 1 && height <= 8192;
 }
 
+std::optional<PictureRequest> pictureRequest(const cli::CommandLine& line, std::string& error) {
+    PictureRequest r;
+    const std::string* png = line.value("--png");
+    if (png == nullptr || png->empty()) {
+        error = "editor needs --png FILE";
+        return std::nullopt;
+    }
+    r.png = *png;
+    if (const std::string* size = line.value("--size"); size && !parseSize(*size, r.width, r.height)) {
+        error = "--size wants WxH, for example 1200x825";
+        return std::nullopt;
+    }
+    return r;
+}
+
 HostWindow::~HostWindow() {
     if (display_ == nullptr) return;
     if (window_ != 0) XDestroyWindow(asDisplay(display_), window_);

@@ -2,7 +2,10 @@
 // the picture of what it shows once the editor has drawn.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "tools/cli/CommandLine.h"
 
 namespace quillimore::tools {
 
@@ -28,5 +31,13 @@ private:
 
 // "WxH" with both sides 1..8192; false for anything else.
 bool parseSize(const std::string& text, int& width, int& height);
+
+// What the hosts' editor command draws: --png FILE (required) and --size WxH (960x660 unless
+// given). Null with a sentence in `error` when the options are wrong.
+struct PictureRequest {
+    std::string png;
+    int width = 960, height = 660;
+};
+std::optional<PictureRequest> pictureRequest(const cli::CommandLine& line, std::string& error);
 
 }  // namespace quillimore::tools

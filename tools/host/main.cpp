@@ -95,19 +95,17 @@ int main(int argc, char** argv) {
   const auto& words = line->words;
   if (words.empty()) return kTool.usageError("name a command");
   if (words[0] == "scan") {
-    if (words.size() < 2) return kTool.usageError("scan needs a bundle");
-    if (words.size() > 2) return kTool.usageError("unexpected argument " + words[2]);
-    return scan(words[1]);
+    const std::string* file = kTool.commandFile(*line, "a bundle", status);
+    if (file == nullptr) return status;
+    return scan(*file);
   }
   if (words[0] == "editor") {
-    if (words.size() < 2) return kTool.usageError("editor needs a bundle");
-    if (words.size() > 2) return kTool.usageError("unexpected argument " + words[2]);
-    const std::string* png = line->value("--png");
-    if (png == nullptr || png->empty()) return kTool.usageError("editor needs --png FILE");
-    int w = 960, h = 660;
-    if (const std::string* size = line->value("--size"); size && !quillimore::tools::parseSize(*size, w, h))
-      return kTool.usageError("--size wants WxH, for example 1200x825");
-    return editorPicture(words[1], *png, w, h);
+    const std::string* file = kTool.commandFile(*line, "a bundle", status);
+    if (file == nullptr) return status;
+    std::string error;
+    const auto picture = quillimore::tools::pictureRequest(*line, error);
+    if (!picture) return kTool.usageError(error);
+    return editorPicture(*file, picture->png, picture->width, picture->height);
   }
   return kTool.usageError("unknown command " + words[0]);
 }

@@ -1,0 +1,62 @@
+// Kernels: the engine's hot loops, built twice (plain x86-64 and x86-64-v3 with AVX2 and FMA)
+// and chosen once when the module loads.
+#pragma once
+
+#include <cstdint>
+
+namespace quillimore::dsp {
+
+// Most ladder lanes one kernel call runs: every voice of a bank fits in one call, as four
+// independent vectors of four, so the stages' latency hides behind the other vectors.
+inline constexpr int kMaxLadderLanes = 16;
+
+// The ladder filters of several voices with the same oversampling, over n samples. Each lane's
+// state (four stages and the last input) is read and written back through its pointers.
+struct LadderJob {
+    int lanes = 0;     // 1..kMaxLadderLanes
+    int n = 0;         // samples
+    int steps = 2;     // sub-steps per sample (2 x oversampling)
+    double rate = 48000.0;
+    double* stages[kMaxLadderLanes]{};   // 4 values per lane
+    double* prevInput[kMaxLadderLanes]{};
+    double drive[kMaxLadderLanes]{};     // input gain before the resonance boost
+    const double* u[kMaxLadderLanes]{};  // filter input
+    const double* fc[kMaxLadderLanes]{}; // cutoff, Hz
+    const double* res[kMaxLadderLanes]{};// resonance
+    double* out[kMaxLadderLanes]{};      // filter output
+};
+
+// One build of the hot loops. Every function is [audio-thread, no allocation, no lock].
+struct Kernels {
+    const char* name;
+    // Runs `padded` resonators (a multiple of 4; transposed direct form II) over n samples of
+    // input x and writes their summed output to y.
+    void (*bank)(int padded, int n, const double* x, const double* b0, const double* b2, const double* a1,
+                 const double* a2, double* z1, double* z2, double* y) noexcept;
+    // Zero-delay-feedback four-pole low-passes with saturating input, see LadderJob.
+    void (*ladder)(const LadderJob& job) noexcept;
+    // The filter envelope's cutoff at each age (s): keyTrack x 2^(envAmt e^(-3.2 age)), Hz.
+    void (*cutoff)(const double* age, int n, double keyTrack, double envAmt, double* fc) noexcept;
+    // y[i] = tanh(x[i]) within 4 ulp over every double; NaN stays NaN, +-inf gives +-1.
+    void (*tanh)(const double* x, double* y, int n) noexcept;
+    // y[i] = e^x[i] and 2^x[i], within 2 ulp wherever the result is a normal number; 0 where it
+    // would be subnormal, +inf past the largest double; NaN stays NaN.
+    void (*exp)(const double* x, double* y, int n) noexcept;
+    void (*exp2)(const double* x, double* y, int n) noexcept;
+};
+
+// [any-thread, lock-free] The kernels in use: the fast build when the processor has AVX2 and
+// FMA, unless QUILLIMORE_KERNELS=baseline was set when the module loaded or a test forced it.
+const Kernels& activeKernels() noexcept;
+
+// [any-thread] The plain x86-64 build, which runs everywhere.
+const Kernels& baselineKernels() noexcept;
+
+// [any-thread] The x86-64-v3 build, or nullptr when this processor cannot run it.
+const Kernels* fastKernels() noexcept;
+
+// [main-thread, no audio running] Forces the baseline build (true) or restores the choice made
+// at load (false). For tests and diagnosis.
+void forceBaselineKernels(bool on) noexcept;
+
+} // namespace quillimore::dsp

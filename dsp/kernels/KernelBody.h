@@ -1,0 +1,272 @@
+// KernelBody: the hot loops, compiled once per instruction set. The including file defines
+// QUILLIMORE_KERNEL_NAMESPACE and QUILLIMORE_KERNEL_NAME; everything here lands in that
+// namespace, so the two builds share no symbol. No standard header may be included from here.
+#include "dsp/Kernels.h"
+
+namespace quillimore::dsp::QUILLIMORE_KERNEL_NAMESPACE {
+namespace {
+
+#include "dsp/kernels/VectorMath.h"
+
+constexpr int kChunk = 512;
+// Groups of four resonators run side by side over a whole chunk, as many as the build's vector
+// registers hold: four with AVX2 and FMA. With 0 the bank runs a sample at a time across all
+// modes with the state in memory instead: SSE2's sixteen 128-bit registers hold too few groups
+// to hide the multiply-then-add latency of a chunk-long chain, and the plain form is faster there.
+constexpr int kBankGroups = QUILLIMORE_KERNEL_BANK_GROUPS;
+
+// Small fixed loops carry "#pragma GCC unroll" so that their arrays of vectors become registers.
+
+// G groups of four resonators over n (<= kChunk) samples; the state stays in registers for the
+// whole run and the per-sample sums are kept as vectors until the end. Modes are independent,
+// so G chains run in parallel and hide the multiply-add latency of each one. The first pass of
+// a chunk (Fresh) starts the sums instead of adding to them.
+template <int G, bool Fresh>
+void bankGroups(int n, const double* x, const double* b0, const double* b2, const double* a1, const double* a2,
+                double* z1, double* z2, V4* acc) noexcept
+{
+    V4 cb0[G], cb2[G], ca1[G], ca2[G], s1[G], s2[G];
+    #pragma GCC unroll 16
+    for (int g = 0; g < G; ++g) {
+        cb0[g] = load4(b0 + 4 * g);
+        cb2[g] = load4(b2 + 4 * g);
+        ca1[g] = load4(a1 + 4 * g);
+        ca2[g] = load4(a2 + 4 * g);
+        s1[g] = load4(z1 + 4 * g);
+        s2[g] = load4(z2 + 4 * g);
+    }
+    for (int i = 0; i < n; ++i) {
+        const V4 xi = splat(x[i]);
+        V4 sum = Fresh ? splat(0.0) : acc[i];
+        #pragma GCC unroll 16
+        for (int g = 0; g < G; ++g) {
+            const V4 v = cb0[g] * xi + s1[g];
+            s1[g] = s2[g] - ca1[g] * v;
+            s2[g] = cb2[g] * xi - ca2[g] * v;
+            sum += v;
+        }
+        acc[i] = sum;
+    }
+    #pragma GCC unroll 16
+    for (int g = 0; g < G; ++g) {
+        store4(z1 + 4 * g, s1[g]);
+        store4(z2 + 4 * g, s2[g]);
+    }
+}
+
+// The last groups of a bank, fewer than kBankGroups.
+template <int G, bool Fresh>
+void bankRest(int groups, int n, const double* x, const double* b0, const double* b2, const double* a1,
+              const double* a2, double* z1, double* z2, V4* acc) noexcept
+{
+    if constexpr (G > 0) {
+        if (groups == G)
+            bankGroups<G, Fresh>(n, x, b0, b2, a1, a2, z1, z2, acc);
+        else
+            bankRest<G - 1, Fresh>(groups, n, x, b0, b2, a1, a2, z1, z2, acc);
+    }
+}
+
+// The bank in chunks of kChunk samples, Groups groups at a time and the rest after.
+template <int Groups>
+void bankInChunks(int padded, int n, const double* x, const double* b0, const double* b2, const double* a1,
+                  const double* a2, double* z1, double* z2, double* y) noexcept
+{
+    if (padded <= 0) {
+        for (int i = 0; i < n; ++i) y[i] = 0.0;
+        return;
+    }
+    for (int start = 0; start < n; start += kChunk) {
+        const int len = n - start < kChunk ? n - start : kChunk;
+        alignas(32) V4 acc[kChunk];
+        const double* xs = x + start;
+        int k = 0;
+        if (padded >= 4 * Groups) {
+            bankGroups<Groups, true>(len, xs, b0, b2, a1, a2, z1, z2, acc);
+            for (k = 4 * Groups; k + 4 * Groups <= padded; k += 4 * Groups)
+                bankGroups<Groups, false>(len, xs, b0 + k, b2 + k, a1 + k, a2 + k, z1 + k, z2 + k, acc);
+            bankRest<Groups - 1, false>((padded - k) / 4, len, xs, b0 + k, b2 + k, a1 + k, a2 + k, z1 + k, z2 + k,
+                                        acc);
+        } else {
+            bankRest<Groups - 1, true>(padded / 4, len, xs, b0, b2, a1, a2, z1, z2, acc);
+        }
+        for (int i = 0; i < len; ++i) y[start + i] = sum4(acc[i]);
+    }
+}
+
+// A sample at a time across every mode, the state in memory.
+void bankBySample(int padded, int n, const double* __restrict x, const double* __restrict b0,
+                  const double* __restrict b2, const double* __restrict a1, const double* __restrict a2,
+                  double* __restrict z1, double* __restrict z2, double* __restrict y) noexcept
+{
+    for (int i = 0; i < n; ++i) {
+        // Four partial sums keep whole vector lanes busy across the modes.
+        double acc[4] = {0.0, 0.0, 0.0, 0.0};
+        const double xi = x[i];
+        for (int k = 0; k < padded; k += 4) {
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) {
+                const int m = k + j;
+                const double v = b0[m] * xi + z1[m];
+                z1[m] = z2[m] - a1[m] * v;
+                z2[m] = b2[m] * xi - a2[m] * v;
+                acc[j] += v;
+            }
+        }
+        y[i] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+    }
+}
+
+template <int Groups>
+void bankOf(int padded, int n, const double* x, const double* b0, const double* b2, const double* a1,
+            const double* a2, double* z1, double* z2, double* y) noexcept
+{
+    if constexpr (Groups == 0)
+        bankBySample(padded, n, x, b0, b2, a1, a2, z1, z2, y);
+    else
+        bankInChunks<Groups>(padded, n, x, b0, b2, a1, a2, z1, z2, y);
+}
+
+void bank(int padded, int n, const double* x, const double* b0, const double* b2, const double* a1,
+          const double* a2, double* z1, double* z2, double* y) noexcept
+{
+    bankOf<kBankGroups>(padded, n, x, b0, b2, a1, a2, z1, z2, y);
+}
+
+// G vectors of four ladder lanes side by side. Per sample: the cutoff's pre-warp and the
+// reciprocals the sub-steps need; per sub-step: only multiplies, adds and one vector tanh.
+// Lanes past job.lanes run on zeros and write nowhere.
+template <int G>
+void ladderGroups(const LadderJob& job) noexcept
+{
+    constexpr int L = 4 * G;
+    const int lanes = job.lanes;
+    const int steps = job.steps;
+    const double inv = 1.0 / steps;
+    const double pi = 3.141592653589793;
+    const V4 rate = splat(job.rate);
+    const V4 limit = splat(0.45 * job.rate);
+    V4 st[G][4], prev[G], drive[G];
+    #pragma GCC unroll 16
+    for (int g = 0; g < G; ++g) {
+        #pragma GCC unroll 16
+        for (int s = 0; s < 4; ++s) st[g][s] = splat(0.0);
+        prev[g] = drive[g] = splat(0.0);
+        #pragma GCC unroll 16
+        for (int j = 0; j < 4; ++j) {
+            const int l = 4 * g + j;
+            if (l >= lanes) break;
+            #pragma GCC unroll 16
+            for (int s = 0; s < 4; ++s) st[g][s][j] = job.stages[l][s];
+            prev[g][j] = job.prevInput[l][0];
+            drive[g][j] = job.drive[l];
+        }
+    }
+    for (int i = 0; i < job.n; ++i) {
+        alignas(32) double uIn[L], fcIn[L], resIn[L];
+        for (int l = 0; l < L; ++l) {
+            const bool on = l < lanes;
+            uIn[l] = on ? job.u[l][i] : 0.0;
+            fcIn[l] = on ? job.fc[l][i] : 0.0;
+            resIn[l] = on ? job.res[l][i] : 0.0;
+        }
+        V4 u[G], g1[G], oneMinusG[G], inv1w[G], k[G], gain[G], invDen[G], sum[G];
+        #pragma GCC unroll 16
+        for (int g = 0; g < G; ++g) {
+            u[g] = load4(uIn + 4 * g);
+            const V4 res = load4(resIn + 4 * g);
+            const V4 fcv = load4(fcIn + 4 * g);
+            // Negative or NaN cutoffs (bad input) close the filter instead of making it unstable.
+            V4 f = limit < fcv ? limit : fcv;
+            f = 0.0 < f ? f : splat(0.0);
+            const V4 w = tanSmall4(pi * f / (rate * steps));
+            inv1w[g] = 1.0 / (1.0 + w);
+            g1[g] = w * inv1w[g];
+            oneMinusG[g] = inv1w[g]; // 1 - w/(1 + w)
+            k[g] = 4.0 * res;
+            gain[g] = (1.0 + 2.0 * res) * drive[g];
+            const V4 g4 = g1[g] * g1[g] * g1[g] * g1[g];
+            invDen[g] = 1.0 / (1.0 + k[g] * g4);
+            sum[g] = splat(0.0);
+        }
+        for (int t = 1; t <= steps; ++t) {
+            const double frac = t * inv;
+            #pragma GCC unroll 16
+            for (int g = 0; g < G; ++g) {
+                const V4 in = (1.0 - frac) * prev[g] + frac * u[g];
+                const V4 s = (((st[g][0] * g1[g] + st[g][1]) * g1[g] + st[g][2]) * g1[g] + st[g][3]) * inv1w[g];
+                V4 q = tanh4((gain[g] * in - k[g] * s) * invDen[g]);
+                #pragma GCC unroll 16
+                for (int s4 = 0; s4 < 4; ++s4) {
+                    // o = s + (q - s) g written as q g + s (1 - g): the sub-step's serial chain
+                    // through the four stages is one multiply-add per stage; the new state
+                    // s + 2 (q - s) g = 2 o - s is off that chain.
+                    const V4 o = q * g1[g] + st[g][s4] * oneMinusG[g];
+                    st[g][s4] = 2.0 * o - st[g][s4];
+                    q = o;
+                }
+                sum[g] += q;
+            }
+        }
+        alignas(32) double outv[L];
+        #pragma GCC unroll 16
+        for (int g = 0; g < G; ++g) {
+            prev[g] = u[g];
+            store4(outv + 4 * g, sum[g] * inv);
+        }
+        for (int l = 0; l < lanes; ++l) job.out[l][i] = outv[l];
+    }
+    for (int l = 0; l < lanes; ++l) {
+        #pragma GCC unroll 16
+        for (int s = 0; s < 4; ++s) job.stages[l][s] = st[l / 4][s][l % 4];
+        job.prevInput[l][0] = prev[l / 4][l % 4];
+    }
+}
+
+void ladder(const LadderJob& job) noexcept
+{
+    if (job.lanes <= 0 || job.n <= 0 || job.steps <= 0) return;
+    switch ((job.lanes + 3) / 4) {
+    case 1: ladderGroups<1>(job); break;
+    case 2: ladderGroups<2>(job); break;
+    case 3: ladderGroups<3>(job); break;
+    default: ladderGroups<4>(job); break;
+    }
+}
+
+// y[i] = F(x[i]) four at a time; a ragged tail runs as one padded vector.
+template <V4 (*F)(V4)>
+void mapN(const double* x, double* y, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4) store4(y + i, F(load4(x + i)));
+    if (i < n) {
+        alignas(32) double tail[4] = {0.0, 0.0, 0.0, 0.0};
+        for (int j = 0; i + j < n; ++j) tail[j] = x[i + j];
+        const V4 r = F(load4(tail));
+        for (int j = 0; i + j < n; ++j) y[i + j] = r[j];
+    }
+}
+
+V4 cutoffOf(V4 age, V4 keyTrack, V4 envAmt) noexcept { return keyTrack * exp2_4(envAmt * exp4(-3.2 * age)); }
+
+void cutoff(const double* age, int n, double keyTrack, double envAmt, double* fc) noexcept
+{
+    const V4 kt = splat(keyTrack);
+    const V4 amt = splat(envAmt);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) store4(fc + i, cutoffOf(load4(age + i), kt, amt));
+    if (i < n) {
+        alignas(32) double tail[4] = {0.0, 0.0, 0.0, 0.0};
+        for (int j = 0; i + j < n; ++j) tail[j] = age[i + j];
+        const V4 r = cutoffOf(load4(tail), kt, amt);
+        for (int j = 0; i + j < n; ++j) fc[i + j] = r[j];
+    }
+}
+
+} // namespace
+
+extern const Kernels kTable;
+const Kernels kTable = {QUILLIMORE_KERNEL_NAME, bank, ladder, cutoff, mapN<tanh4>, mapN<exp4>, mapN<exp2_4>};
+
+} // namespace quillimore::dsp::QUILLIMORE_KERNEL_NAMESPACE

@@ -1,0 +1,129 @@
+// VectorMath: four-lane double vectors (GCC vector extensions) and the elementary functions the
+// kernels need on them. Included only inside a kernel build's own namespace, so that each build
+// gets its own copy compiled for its instruction set and no inline function is shared between
+// builds (a shared one could be the AVX2 copy on a processor without AVX2).
+// Depends on nothing: no standard header may be included from here.
+
+using V4 = double __attribute__((vector_size(32)));
+using I4 = long long __attribute__((vector_size(32)));
+
+inline V4 splat(double a) noexcept { return V4{a, a, a, a}; }
+
+inline V4 load4(const double* p) noexcept
+{
+    V4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store4(double* p, V4 v) noexcept { __builtin_memcpy(p, &v, sizeof v); }
+
+inline double sum4(V4 v) noexcept { return (v[0] + v[1]) + (v[2] + v[3]); }
+
+// Taylor coefficients 1/k!, exact to the last bit of the division.
+constexpr double inverseFactorial(int k) noexcept
+{
+    double f = 1.0;
+    for (int i = 2; i <= k; ++i) f *= i;
+    return 1.0 / f;
+}
+
+// expm1(r) for |r| <= ln2/2: Taylor to r^13 (truncation below 1e-17 relative) by Estrin's
+// scheme, whose pairs run in parallel, so a chain waiting on it is five multiply-adds long
+// instead of twelve.
+inline V4 expm1Reduced4(V4 r) noexcept
+{
+    const V4 r2 = r * r;
+    const V4 r4 = r2 * r2;
+    const V4 r8 = r4 * r4;
+    const V4 q01 = inverseFactorial(3) * r + 0.5;
+    const V4 q23 = inverseFactorial(5) * r + inverseFactorial(4);
+    const V4 q45 = inverseFactorial(7) * r + inverseFactorial(6);
+    const V4 q67 = inverseFactorial(9) * r + inverseFactorial(8);
+    const V4 q89 = inverseFactorial(11) * r + inverseFactorial(10);
+    const V4 q1011 = inverseFactorial(13) * r + inverseFactorial(12);
+    const V4 q = (q23 * r2 + q01) + (q67 * r2 + q45) * r4 + (q1011 * r2 + q89) * r8;
+    return r + r2 * q;
+}
+
+constexpr double kMagicRound = 0x1.8p52; // adding it rounds to an integer, kept in the low bits
+constexpr double kLn2Hi = 0x1.62e42p-1;  // ln 2 in 21 bits: n ln2hi is exact for |n| < 2^32
+constexpr double kLn2Lo = 0x1.fdf473de6af28p-22;
+
+// 2^n for the integer n held in the low mantissa bits of t = n + kMagicRound, -1022 <= n <= 1023.
+inline V4 powerOfTwo4(V4 t) noexcept { return (V4)(((I4)t << 52) + 0x3ff0000000000000ll); }
+
+// 2^y: y = n + f with n = round(y) (f = y - n exactly, |f| <= 1/2), 2^f = 1 + expm1(f ln 2)
+// with f ln 2 from the split constant. Within 2 ulp for -1022 <= y <= 1023; below that 0,
+// above it +inf; NaN passes through.
+inline V4 exp2_4(V4 y) noexcept
+{
+    const V4 yc = y < -1022.0 ? splat(-1022.0) : (y > 1023.0 ? splat(1023.0) : y);
+    const V4 t = yc + kMagicRound;
+    const V4 f = yc - (t - kMagicRound);
+    const V4 r = f * kLn2Hi + f * kLn2Lo;
+    const V4 scale = powerOfTwo4(t);
+    const V4 e = scale * expm1Reduced4(r) + scale;
+    const V4 out = y < -1022.0 ? splat(0.0) : (y > 1023.0 ? splat(__builtin_inf()) : e);
+    return y == y ? out : y + y;
+}
+
+// e^x: x = n ln 2 + r (|r| <= ln2/2), e^x = 2^n (1 + expm1(r)). Within 2 ulp for
+// -708 <= x <= 709; below that 0, above it +inf; NaN passes through.
+inline V4 exp4(V4 x) noexcept
+{
+    const V4 xc = x < -708.0 ? splat(-708.0) : (x > 709.0 ? splat(709.0) : x);
+    const V4 t = xc * 0x1.71547652b82fep+0 + kMagicRound;
+    const V4 n = t - kMagicRound;
+    const V4 r = (xc - n * kLn2Hi) - n * kLn2Lo;
+    const V4 scale = powerOfTwo4(t);
+    const V4 e = scale * expm1Reduced4(r) + scale;
+    const V4 out = x < -708.0 ? splat(0.0) : (x > 709.0 ? splat(__builtin_inf()) : e);
+    return x == x ? out : x + x;
+}
+
+// tanh(x) = e/(e + 2) with e = expm1(2|x|), the sign put back. expm1 reduces 2|x| by whole
+// multiples of ln 2 (n ln 2 + r) and sums 2^n expm1(r) + (2^n - 1). No cancellation near 0, so small arguments keep full precision; arguments
+// beyond 22 give exactly +-1 (as tanh rounds there); NaN passes through.
+// Measured against the C library: at most 4 ulp over the whole double range.
+inline V4 tanh4(V4 x) noexcept
+{
+    const I4 signMask = I4{} + static_cast<long long>(0x8000000000000000ull);
+    const V4 a = (V4)((I4)x & ~signMask);
+    V4 y = a + a;
+    y = y < 44.0 ? y : splat(44.0); // NaN lands here too and is put back at the end
+    const V4 t = y * 0x1.71547652b82fep+0 + kMagicRound; // round(y / ln 2) in the low bits
+    const V4 n = t - kMagicRound;
+    const V4 r = (y - n * kLn2Hi) - n * kLn2Lo;
+    const V4 p = expm1Reduced4(r);
+    const V4 scale = powerOfTwo4(t); // n in 0..64
+    const V4 e = scale * p + (scale - 1.0);
+    const V4 th = e / (e + 2.0);
+    const V4 signed_ = (V4)((I4)th | ((I4)x & signMask));
+    return x == x ? signed_ : x + x;
+}
+
+// tan(x) for 0 <= x <= 0.71 (the ladder's pre-warp never goes further): sin and cos from their
+// Taylor series (to x^17 and x^18, truncation below 1e-19) and one division; within 3 ulp.
+inline V4 tanSmall4(V4 x) noexcept
+{
+    const V4 z = x * x;
+    V4 s = splat(inverseFactorial(17));
+    s = s * z - inverseFactorial(15);
+    s = s * z + inverseFactorial(13);
+    s = s * z - inverseFactorial(11);
+    s = s * z + inverseFactorial(9);
+    s = s * z - inverseFactorial(7);
+    s = s * z + inverseFactorial(5);
+    s = s * z - inverseFactorial(3);
+    V4 c = splat(-inverseFactorial(18));
+    c = c * z + inverseFactorial(16);
+    c = c * z - inverseFactorial(14);
+    c = c * z + inverseFactorial(12);
+    c = c * z - inverseFactorial(10);
+    c = c * z + inverseFactorial(8);
+    c = c * z - inverseFactorial(6);
+    c = c * z + inverseFactorial(4);
+    c = c * z - 0.5;
+    return (x + (x * z) * s) / (1.0 + z * c);
+}

@@ -1,0 +1,369 @@
+// Tests of the hot-loop kernels: each build against plain scalar arithmetic with the C library,
+// the fast build against the baseline one, and the choice between them.
+#include "DspTestSupport.h"
+#include "ReferenceRender.h"
+
+#include "dsp/Kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+using namespace dsptest;
+
+namespace {
+
+// Both builds where the processor runs the fast one, else the baseline alone.
+std::vector<const Kernels*> builds()
+{
+    std::vector<const Kernels*> all{&baselineKernels()};
+    if (fastKernels() != nullptr) all.push_back(fastKernels());
+    return all;
+}
+
+// Distance in units in the last place between two finite doubles of the same sign.
+double ulpDistance(double a, double b)
+{
+    if (a == b) return 0;
+    const auto key = [](double v) {
+        const auto bits = std::bit_cast<int64_t>(v);
+        return bits < 0 ? std::numeric_limits<int64_t>::min() - bits : bits;
+    };
+    const int64_t ka = key(a);
+    const int64_t kb = key(b);
+    // Subtract as integers: the keys are near 2^62, where a double cannot tell neighbours apart.
+    return static_cast<double>(ka > kb ? static_cast<uint64_t>(ka) - static_cast<uint64_t>(kb)
+                                       : static_cast<uint64_t>(kb) - static_cast<uint64_t>(ka));
+}
+
+// Deterministic values spread over the whole double range: every binade from 2^-1074 to 2^1023
+// several times, both signs.
+std::vector<double> wholeRange()
+{
+    std::vector<double> v;
+    uint64_t state = 12345;
+    for (int e = -1074; e <= 1023; ++e) {
+        for (int k = 0; k < 8; ++k) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            const double m = 1.0 + static_cast<double>(state >> 11) * 0x1.0p-53;
+            const double x = std::ldexp(m, e);
+            v.push_back((k & 1) ? -x : x);
+        }
+    }
+    // Dense where tanh bends and where it reaches +-1.
+    for (double x = -25; x <= 25; x += 0.0037) v.push_back(x);
+    for (double x : {0.0, -0.0, 0.3465735902799726, 0.6931471805599453, 19.06, 22.0, 44.0, 710.0, 1e308,
+                     std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
+                     std::numeric_limits<double>::max()})
+        v.insert(v.end(), {x, -x});
+    return v;
+}
+
+// The recurrence the bank runs, one mode at a time in plain scalar code.
+void scalarBank(int modes, int n, const double* x, const double* b0, const double* b2, const double* a1,
+                const double* a2, double* z1, double* z2, double* y)
+{
+    for (int i = 0; i < n; ++i) {
+        y[i] = 0;
+        for (int k = 0; k < modes; ++k) {
+            const double v = b0[k] * x[i] + z1[k];
+            z1[k] = z2[k] - a1[k] * v;
+            z2[k] = b2[k] * x[i] - a2[k] * v;
+            y[i] += v;
+        }
+    }
+}
+
+struct BankFixture {
+    int modes;
+    std::vector<double> b0, b2, a1, a2, z1, z2, x;
+    BankFixture(int count, int n) : modes(count)
+    {
+        uint64_t s = 99;
+        auto next = [&s] {
+            s = s * 6364136223846793005ull + 1442695040888963407ull;
+            return static_cast<double>(s >> 11) * 0x1.0p-53;
+        };
+        for (int k = 0; k < count; ++k) {
+            // Stable resonators from 20 Hz to nearly Nyquist, Q up to a few thousand.
+            const double w = 0.003 + 3.1 * next();
+            const double r = 1.0 - 0.0005 - 0.02 * next();
+            const double g = 0.001 + 0.01 * next();
+            b0.push_back(g);
+            b2.push_back(-g * r);
+            a1.push_back(-2.0 * r * std::cos(w));
+            a2.push_back(r * r);
+            z1.push_back(0.0);
+            z2.push_back(0.0);
+        }
+        for (int i = 0; i < n; ++i) x.push_back(i < 64 ? next() - 0.5 : 0.05 * (next() - 0.5));
+    }
+};
+
+} // namespace
+
+TEST(VectorMath, EachFunctionStaysWithinItsUlpBoundOfTheLibraryOverTheWholeRange)
+{
+    struct Row {
+        const char* name;
+        void (*Kernels::*kernel)(const double*, double*, int) noexcept;
+        double (*library)(double);
+        double ulps;
+        bool subnormalIsZero;
+    };
+    const Row rows[] = {
+        {"tanh", &Kernels::tanh, [](double v) { return std::tanh(v); }, 4, false},
+        {"exp", &Kernels::exp, [](double v) { return std::exp(v); }, 2, true},
+        {"exp2", &Kernels::exp2, [](double v) { return std::exp2(v); }, 2, true},
+    };
+    const std::vector<double> x = wholeRange();
+    for (const Row& row : rows) {
+        for (const Kernels* k : builds()) {
+            SCOPED_TRACE(std::string(k->name) + " " + row.name);
+            std::vector<double> y(x.size());
+            (k->*row.kernel)(x.data(), y.data(), static_cast<int>(x.size()));
+            double worst = 0;
+            double worstAt = 0;
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                const double want = row.library(x[i]);
+                // The exponentials give 0 where the true result would be subnormal.
+                if (row.subnormalIsZero && want != 0 && std::fabs(want) < std::numeric_limits<double>::min()) {
+                    EXPECT_EQ(y[i], 0.0) << "at " << x[i];
+                    continue;
+                }
+                ASSERT_EQ(std::signbit(y[i]), std::signbit(want)) << "at " << x[i];
+                if (std::isinf(want)) {
+                    EXPECT_EQ(y[i], want) << "at " << x[i];
+                    continue;
+                }
+                const double d = ulpDistance(y[i], want);
+                if (d > worst) {
+                    worst = d;
+                    worstAt = x[i];
+                }
+            }
+            EXPECT_LE(worst, row.ulps) << "worst at " << worstAt;
+        }
+    }
+}
+
+TEST(VectorMath, CutoffEnvelopeFollowsTheLibraryFormula)
+{
+    std::vector<double> ages;
+    for (double a = 0; a < 40; a = a * 1.07 + 1e-4) ages.push_back(a);
+    ages.push_back(1e6); // hours into a held note: the envelope has long reached the key-tracked cutoff
+    for (const Kernels* k : builds()) {
+        for (double envAmt : {0.0, 2.8, 6.0, -3.0}) {
+            SCOPED_TRACE(std::string(k->name) + " envAmt " + std::to_string(envAmt));
+            std::vector<double> fc(ages.size());
+            k->cutoff(ages.data(), static_cast<int>(ages.size()), 1234.5, envAmt, fc.data());
+            for (std::size_t i = 0; i < ages.size(); ++i) {
+                const double want = 1234.5 * std::exp2(envAmt * std::exp(-3.2 * ages[i]));
+                EXPECT_NEAR(fc[i], want, 1e-14 * want) << "age " << ages[i];
+            }
+        }
+    }
+}
+
+TEST(VectorMath, TanhOfNonFiniteInputsAndRaggedLengths)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Kernels* k : builds()) {
+        SCOPED_TRACE(k->name);
+        // Seven values: one whole vector and a tail of three; the slot after them stays untouched.
+        const double x[7] = {inf, -inf, nan, -nan, 0.5, -1e-300, 30};
+        double y[8];
+        y[7] = 42;
+        k->tanh(x, y, 7);
+        EXPECT_EQ(y[0], 1.0);
+        EXPECT_EQ(y[1], -1.0);
+        EXPECT_TRUE(std::isnan(y[2]));
+        EXPECT_TRUE(std::isnan(y[3]));
+        EXPECT_LE(ulpDistance(y[4], std::tanh(0.5)), 4.0);
+        EXPECT_EQ(y[5], -1e-300);
+        EXPECT_EQ(y[6], 1.0);
+        EXPECT_EQ(y[7], 42);
+    }
+}
+
+TEST(BankKernel, MatchesTheScalarRecurrenceForEveryGroupingAndLength)
+{
+    struct Row {
+        int modes, n;
+    };
+    // Mode counts that leave 0..3 groups of four after the blocks of sixteen; lengths across
+    // the kernels' 512-sample chunk.
+    const Row rows[] = {{0, 5}, {4, 1}, {8, 7}, {12, 512}, {16, 513}, {40, 300}, {44, 1100}, {320, 96}, {1280, 64}};
+    for (const Row& row : rows) {
+        for (const Kernels* k : builds()) {
+            SCOPED_TRACE(std::string(k->name) + " modes " + std::to_string(row.modes) + " n " + std::to_string(row.n));
+            BankFixture want(row.modes, row.n), got(row.modes, row.n);
+            // Whatever y held before is replaced.
+            std::vector<double> yWant(static_cast<std::size_t>(row.n), 0.25), yGot(yWant);
+            scalarBank(row.modes, row.n, want.x.data(), want.b0.data(), want.b2.data(), want.a1.data(),
+                       want.a2.data(), want.z1.data(), want.z2.data(), yWant.data());
+            k->bank(row.modes, row.n, got.x.data(), got.b0.data(), got.b2.data(), got.a1.data(), got.a2.data(),
+                    got.z1.data(), got.z2.data(), yGot.data());
+            const double scale = peak(yWant) + 1e-300;
+            double worst = 0;
+            for (int i = 0; i < row.n; ++i) worst = std::max(worst, std::fabs(yGot[i] - yWant[i]) / scale);
+            EXPECT_LT(worst, 1e-12);
+            // The state carries on where the scalar one does, so the next block continues it.
+            for (int m = 0; m < row.modes; ++m) {
+                EXPECT_NEAR(got.z1[m], want.z1[m], 1e-12 * scale);
+                EXPECT_NEAR(got.z2[m], want.z2[m], 1e-12 * scale);
+            }
+        }
+    }
+}
+
+namespace {
+
+// The ladder of one voice in plain scalar code with the library's tan and tanh and the
+// divisions written out.
+struct ScalarLadder {
+    double st[4]{};
+    double prev = 0;
+    void run(int n, int steps, double rate, double drive, const double* u, const double* fc, const double* res,
+             double* out)
+    {
+        for (int i = 0; i < n; ++i) {
+            const double f = std::max(0.0, std::min(fc[i], 0.45 * rate));
+            const double w = std::tan(std::numbers::pi * f / (rate * steps));
+            const double g = w / (1.0 + w);
+            const double k = 4.0 * res[i];
+            const double gain = (1.0 + 2.0 * res[i]) * drive;
+            double sum = 0;
+            for (int t = 1; t <= steps; ++t) {
+                const double frac = static_cast<double>(t) / steps;
+                const double in = (1.0 - frac) * prev + frac * u[i];
+                const double s = (((st[0] * g + st[1]) * g + st[2]) * g + st[3]) / (1.0 + w);
+                double q = std::tanh((gain * in - k * s) / (1.0 + k * g * g * g * g));
+                for (double& stage : st) {
+                    const double dv = (q - stage) * g;
+                    const double o = stage + dv;
+                    stage = o + dv;
+                    q = o;
+                }
+                sum += q;
+            }
+            prev = u[i];
+            out[i] = sum / steps;
+        }
+    }
+};
+
+} // namespace
+
+TEST(LadderKernel, EveryLaneCountMatchesTheScalarLadder)
+{
+    constexpr int n = 300;
+    constexpr double rate = 48000;
+    for (int steps : {2, 8, 16}) {
+        for (int lanes = 1; lanes <= kMaxLadderLanes; ++lanes) {
+            std::vector<std::vector<double>> u(lanes), fc(lanes), res(lanes);
+            for (int l = 0; l < lanes; ++l)
+                for (int i = 0; i < n; ++i) {
+                    u[l].push_back(0.8 * std::sin(0.05 * (l + 1) * i) + (i % 17 == 0 ? 1.5 : 0.0));
+                    // Sweeps past the 0.45 x rate limit; one lane gets a bad cutoff.
+                    fc[l].push_back(l == 5 && i % 50 == 0 ? (i % 100 ? -300.0 : std::nan(""))
+                                                          : 40.0 * std::pow(1.03, (i + 13 * l) % 220));
+                    res[l].push_back(0.3 * (l % 6) + 0.001 * i);
+                }
+            for (const Kernels* k : builds()) {
+                SCOPED_TRACE(std::string(k->name) + " steps " + std::to_string(steps) + " lanes " + std::to_string(lanes));
+                std::vector<ScalarLadder> want(lanes);
+                std::vector<std::array<double, 4>> stages(lanes);
+                std::vector<double> prev(lanes, 0.0);
+                std::vector<std::vector<double>> outWant(lanes, std::vector<double>(n)), outGot = outWant;
+                LadderJob job;
+                job.lanes = lanes;
+                job.n = n;
+                job.steps = steps;
+                job.rate = rate;
+                for (int l = 0; l < lanes; ++l) {
+                    // Start from a ringing state, so the state is read in, not assumed zero.
+                    for (int s = 0; s < 4; ++s) want[l].st[s] = stages[l][s] = 0.1 * (s + 1) * (l % 2 ? -1 : 1);
+                    want[l].prev = prev[l] = 0.2;
+                    job.stages[l] = stages[l].data();
+                    job.prevInput[l] = &prev[l];
+                    job.drive[l] = 0.5 + 0.4 * l;
+                    job.u[l] = u[l].data();
+                    job.fc[l] = fc[l].data();
+                    job.res[l] = res[l].data();
+                    job.out[l] = outGot[l].data();
+                    want[l].run(n, steps, rate, job.drive[l], u[l].data(), fc[l].data(), res[l].data(),
+                                outWant[l].data());
+                }
+                k->ladder(job);
+                for (int l = 0; l < lanes; ++l) {
+                    ASSERT_TRUE(allFinite(outGot[l]));
+                    const double scale = peak(outWant[l]);
+                    ASSERT_GT(scale, 0.01);
+                    double worst = 0;
+                    for (int i = 0; i < n; ++i) worst = std::max(worst, std::fabs(outGot[l][i] - outWant[l][i]));
+                    EXPECT_LT(worst, 1e-10 * scale) << "lane " << l;
+                    for (int s = 0; s < 4; ++s) EXPECT_NEAR(stages[l][s], want[l].st[s], 1e-10) << "lane " << l;
+                    EXPECT_EQ(prev[l], u[l][n - 1]);
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// Restores the kernels chosen at load whatever the test does.
+struct BaselineForced {
+    BaselineForced() { forceBaselineKernels(true); }
+    ~BaselineForced() { forceBaselineKernels(false); }
+};
+
+} // namespace
+
+TEST(KernelChoice, ForcingTheBaselineIsHonouredAndUndone)
+{
+    const Kernels* atLoad = &activeKernels();
+    {
+        BaselineForced forced;
+        EXPECT_EQ(&activeKernels(), &baselineKernels());
+    }
+    EXPECT_EQ(&activeKernels(), atLoad);
+    const char* env = std::getenv("QUILLIMORE_KERNELS");
+    const bool baselineAsked = env != nullptr && std::string(env) == "baseline";
+    if (baselineAsked) {
+        EXPECT_EQ(atLoad, &baselineKernels());
+    } else if (fastKernels() != nullptr) {
+        EXPECT_EQ(atLoad, fastKernels());
+    }
+}
+
+TEST(KernelChoice, FastAndBaselineEnginesAgreeWithin120dB)
+{
+    if (fastKernels() == nullptr) GTEST_SKIP() << "this processor runs the baseline build only";
+    using namespace dsptest::reference;
+    forceBaselineKernels(false);
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        std::vector<Channel> fast, base;
+        {
+            BaselineForced forced;
+            base = renderCase(c);
+        }
+        fast = renderCase(c);
+        ASSERT_EQ(fast.size(), base.size());
+        for (std::size_t k = 0; k < fast.size(); ++k) {
+            double worst = 0;
+            for (std::size_t i = 0; i < fast[k].kept.size(); ++i)
+                worst = std::max(worst, std::fabs(static_cast<double>(fast[k].kept[i]) - base[k].kept[i]));
+            EXPECT_LE(worst, 1e-6 * base[k].peak) << "channel " << k;
+        }
+    }
+}
