@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
 #include "editor/QuillimoreUI.h"
 #include "mem/MemoryState.h"
+#include "panel/PanelRenderer.h"
 #include "plugin/Quillimore.h"
 
 // Last: Xlib defines macros (Bool, Status) that the headers above use as names.
@@ -39,6 +41,8 @@ public:
         const std::string tag = std::to_string(::getpid());
         dir_ = std::filesystem::temp_directory_path() / ("quillimore_bench_window_" + tag);
         std::filesystem::create_directories(dir_ / "xdg/VemoAudio/Quillimore");
+        // The tour seen, as on every editor after the first: no welcome card over the panel.
+        std::ofstream(dir_ / "xdg/VemoAudio/Quillimore/tour-done.txt") << "done\n";
         ::setenv("XDG_DATA_HOME", (dir_ / "xdg").c_str(), 1);
         region_ = "quillimore_bench_window_" + tag;
         boost::interprocess::shared_memory_object::remove(region_.c_str());
@@ -105,22 +109,27 @@ void BM_EditorPlayingPass(benchmark::State& bench) {
     const auto now = static_cast<uint64_t>(std::time(nullptr));
     s.updatedAt = now;
     int n = 0;
+    double repainted = 0;
     for (auto _ : bench) {
         ++n;
         // A key held and pressed harder and softer, wandering up the keyboard; one cell of the
         // memory engraved a little more every frame.
         rig.ui->heldNote = 48 + (n / 20) % 24;
         rig.ui->heldPressure = 0.2f + 0.6f * static_cast<float>(n % 20) / 20.0f;
-        if (region != nullptr) {
+        if (region != nullptr && n % bench.range(0) == 0) {
             s.cart.weight[n % 144] += 0.25f;
             s.cart.hourStamp[n % 144] = static_cast<uint32_t>(now / 3600);
             s.trace[static_cast<size_t>(n % 40)] += 0.1;
             region->memory.store(s);
         }
         rig.ui->tick(0);
+        for (const auto& b : rig.ui->vg->canvas().repainted()) repainted += static_cast<double>(b.area());
     }
     bench.counters["scale"] = rig.ui->scale;
+    // The share of the window's pixels a playing frame paints again and sends.
+    bench.counters["repainted"] = repainted / static_cast<double>(n) / (kWidth * kHeight);
 }
-BENCHMARK(BM_EditorPlayingPass)->Unit(benchmark::kMillisecond);
+// The argument: the memory moves every that many frames (1: every frame; 6: ten times a second).
+BENCHMARK(BM_EditorPlayingPass)->Arg(1)->Arg(6)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

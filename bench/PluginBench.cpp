@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -22,13 +23,18 @@ constexpr int kFrames = 512;
 constexpr double kRate = 48000.0;
 
 // The class with the wrapper's setters exposed, on a temporary folder and region of its own.
+// Like a VST3 host, it switches on only the output buses it connects.
 class BenchPlug : public quillimore::Quillimore {
 public:
-    BenchPlug(const std::string& store, const std::string& region)
-        : Quillimore(iplug::InstanceInfo{}, store, region) {}
+    BenchPlug(const std::string& store, const std::string& region, int buses)
+        : Quillimore(iplug::InstanceInfo{}, store, region), buses_(buses) {}
     using iplug::PluginBase::SetBlockSize;
     using iplug::PluginBase::SetChannelConnected;
     using iplug::PluginBase::SetSampleRate;
+    bool IsOutputBusActive(int bus) const override { return bus >= 0 && bus < buses_; }
+
+private:
+    int buses_;
 };
 
 // A fresh store folder and region name per process, removed afterwards.
@@ -48,7 +54,7 @@ struct Sandbox {
 // 3: main, Bare and Wear), playing eight notes at the defaults.
 std::unique_ptr<BenchPlug> playingInstance(const Sandbox& box, int buses, std::vector<std::vector<double>>& out,
                                            double** ptr) {
-    auto plug = std::make_unique<BenchPlug>(box.store.string(), box.region);
+    auto plug = std::make_unique<BenchPlug>(box.store.string(), box.region, buses);
     plug->SetSampleRate(kRate);
     plug->SetBlockSize(kFrames);
     for (int c = 0; c < 6; ++c) plug->SetChannelConnected(iplug::kOutput, c, c < 2 * buses);
@@ -114,6 +120,7 @@ void InstanceResidentBytes(benchmark::State& state) {
                 const Sandbox box;
                 std::vector<std::vector<double>> out;
                 double* ptr[6];
+                malloc_trim(0); // what the parent freed must not be handed back unseen
                 const long before = residentBytes();
                 auto plug = playingInstance(box, buses, out, ptr);
                 for (int b = 0; b < 200; ++b) plug->ProcessBlock(nullptr, ptr, kFrames);

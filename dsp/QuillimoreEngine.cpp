@@ -38,8 +38,9 @@ void QuillimoreEngine::prepare(double sr)
         bareVoices[i].active = false;
         bareVoices[i].sampleRate = sr;
     }
-    for (StereoDelay* d : {&mainDelay, &bareDelay, &bareOwnDelay}) d->prepare(sr);
-    for (SchroederVerb* v : {&mainVerb, &bareVerb, &bareOwnVerb}) v->prepare(sr);
+    mainDelay.prepare(sr);
+    mainVerb.prepare(sr);
+    setBareLines(bareLines);
 
     if (bodyRatios[0].empty()) {
         const auto& table = bodies();
@@ -182,6 +183,13 @@ void QuillimoreEngine::releaseAllHeld() noexcept
         voices[i].noteOff(40.0);
         if (bareVoices[i].active) bareVoices[i].noteOff(40.0);
     }
+}
+
+void QuillimoreEngine::setBareLines(bool on)
+{
+    bareLines = on;
+    for (StereoDelay* d : {&bareDelay, &bareOwnDelay}) on ? d->prepare(sampleRate) : d->release();
+    for (SchroederVerb* v : {&bareVerb, &bareOwnVerb}) on ? v->prepare(sampleRate) : v->release();
 }
 
 void QuillimoreEngine::setBareEnabled(bool on) noexcept

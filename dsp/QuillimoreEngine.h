@@ -28,6 +28,7 @@ public:
     Voice voices[kMaxVoices];
     Voice bareVoices[kMaxVoices]; // bareVoices[i] is the twin of voices[i]
     bool bareEnabled = false;     // written by the plug-in through setBareEnabled
+    bool bareLines = true;        // [main-thread] written through setBareLines
     std::array<std::vector<double>, kBodyCount> bodyRatios; // each body extended to kModeCount
     double bodyPcs[kBodyCount][kModeCount]{};
     uint32_t bodyPcCount[kBodyCount]{};
@@ -60,6 +61,13 @@ public:
     // builds the body tables the first time. Calling it again with the same rate allocates
     // nothing. A rate that is not a positive finite number is taken as 48 kHz.
     void prepare(double sr);
+
+    // [main-thread & no audio running] Whether the bare bank's delay and reverb lines (two of the
+    // three delays, most of an instance's memory) exist. Off, they are freed now and later
+    // preparations leave them out; the bare outputs then carry the bare voices without delay
+    // or reverb. On, they are sized now (at the last prepared rate) and by every preparation.
+    // On by default.
+    void setBareLines(bool on);
 
     // [audio-thread] Starts a note on a free or stolen voice (and its bare twin when enabled).
     void noteOn(int note, int velocity, const VoiceParams& params, int maxVoices) noexcept;

@@ -48,6 +48,15 @@ void SchroederVerb::prepare(double sampleRate)
     for (auto& p : apPos) p = 0;
 }
 
+void SchroederVerb::release()
+{
+    for (std::vector<double>* line : {&combL0, &combR0, &combL1, &combR1, &combL2, &combR2, &combL3, &combR3, &apL0,
+                                      &apR0, &apL1, &apR1})
+        std::vector<double>().swap(*line);
+    for (auto& p : combPos) p = 0;
+    for (auto& p : apPos) p = 0;
+}
+
 void SchroederVerb::process(double* left, double* right, int n, double size, double mix) noexcept
 {
     if (!(mix > 0.0) || combL0.empty() || n <= 0) return;

@@ -23,6 +23,10 @@ struct SchroederVerb {
     // Does not allocate when the lines already have room.
     void prepare(double sampleRate);
 
+    // [main-thread] Frees every line; process() then leaves the signal untouched until the next
+    // prepare().
+    void release();
+
     // [audio-thread, no allocation] size 0..1 sets the comb feedback 0.7..0.94; mix 0..1 blends
     // dry and wet. A mix of 0 or less leaves the signal and the lines untouched.
     void process(double* left, double* right, int n, double size, double mix) noexcept;

@@ -15,6 +15,13 @@ void StereoDelay::prepare(double sr)
     writePos = 0;
 }
 
+void StereoDelay::release()
+{
+    std::vector<double>().swap(bufL);
+    std::vector<double>().swap(bufR);
+    writePos = 0;
+}
+
 void StereoDelay::process(double* left, double* right, int n, double delayMs, double mix) noexcept
 {
     if (bufL.empty() || bufR.size() != bufL.size() || n <= 0) return;

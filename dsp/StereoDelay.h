@@ -16,6 +16,10 @@ struct StereoDelay {
     // allocate when the lines already have room (a repeated preparation at the same rate).
     void prepare(double sr);
 
+    // [main-thread] Frees both lines; process() then leaves the signal untouched until the next
+    // prepare().
+    void release();
+
     // [audio-thread, no allocation] Adds mix x the delayed signal to left/right in place; each
     // side feeds back into itself at 0.42. The dry signal is never attenuated.
     void process(double* left, double* right, int n, double delayMs, double mix) noexcept;

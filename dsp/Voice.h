@@ -13,8 +13,14 @@
 namespace quillimore::dsp {
 
 inline constexpr int kMaxPartners = 3;
+
 // Resonator coefficients are refreshed once per block of this many samples of a voice.
 inline constexpr int kVoiceBlock = 512;
+
+// [audio-thread, no allocation] The n (<= kVoiceBlock) values n calls of rng.normal() would
+// give, in the same order and leaving rng in the same state, computed a vector at a time (so
+// within a few ulp of the library's, not bit for bit).
+void drawNormals(Rng& rng, double* out, int n) noexcept;
 
 // A plain value record; only the engine touches it, on the audio thread. Mode arrays are laid
 // out as structure of arrays with fixed sizes so the per-sample loops vectorise across modes.
@@ -141,9 +147,12 @@ struct Voice {
     static constexpr int kLadderLanes = kMaxLadderLanes;
 
 private:
-    // exciterSample with e^(-12 age) (the bow's swell) and, past the release, the envelope's
-    // fall e^((release - age) / release time) given, so that a piece computes them all at once.
-    double exciterSampleWith(double bowSwell, double releaseFall) noexcept;
+    // exciterSample with e^(-12 age) (the bow's swell), past the release the envelope's fall
+    // e^((release - age) / release time) and, for the Breath, Mallet and Bow, the sample's
+    // normal draw given, so that a piece computes them all at once.
+    double exciterSampleWith(double bowSwell, double releaseFall, double normal) noexcept;
+    // The Breath, Mallet and Bow draw exactly one normal value per sample.
+    bool drawsOneNormal() const noexcept { return params.oscillator == 0 && params.noiseKind >= 0 && params.noiseKind <= 2; }
 
     // renderFilterInput for n <= kVoiceBlock samples.
     void renderPiece(int n, double* u, double* fc, double* res) noexcept;

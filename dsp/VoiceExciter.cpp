@@ -25,19 +25,53 @@ inline double fractional(double v) noexcept { return v - std::floor(v); }
 
 } // namespace
 
+// A cached spare first, then fresh Box-Muller pairs, the last pair's second value left as the
+// spare when n runs out.
+// Uniform draws stay scalar (they are a serial chain); the logarithms, roots and sines of all
+// the pairs run through the vector kernels.
+void drawNormals(Rng& rng, double* out, int n) noexcept
+{
+    int i = 0;
+    if (n > 0 && rng.hasSpare) {
+        out[i++] = rng.spare;
+        rng.hasSpare = false;
+    }
+    constexpr int kPairs = kVoiceBlock / 2 + 1;
+    alignas(64) double u1[kPairs], u2[kPairs], c[kPairs], s[kPairs];
+    const int pairs = std::min((n - i + 1) / 2, kPairs);
+    for (int p = 0; p < pairs; ++p) {
+        double a = rng.uniform();
+        while (a <= 1e-300) a = rng.uniform(); // keep the logarithm finite
+        u1[p] = a;
+        u2[p] = rng.uniform();
+    }
+    activeKernels().boxMuller(u1, u2, pairs, c, s);
+    for (int p = 0; p < pairs; ++p) {
+        out[i++] = c[p];
+        if (i < n) {
+            out[i++] = s[p];
+        } else {
+            rng.spare = s[p];
+            rng.hasSpare = true;
+        }
+    }
+}
+
 double Voice::exciterSample() noexcept
 {
     // The same exponential as a rendered piece uses, so that a sample drawn here is the one
     // the voice renders.
     const bool bow = params.oscillator == 0 && params.noiseKind == 2;
     const double end = held ? 1e9 : releaseStart;
+    double normal = 0.0;
+    if (drawsOneNormal()) drawNormals(rng, &normal, 1);
     double arg[2] = {-12.0 * age, age > end ? (end - age) / std::max(params.releaseMs / 1000.0, 1e-6) : 0.0};
     double e[2];
     activeKernels().exp(arg, e, 2);
-    return exciterSampleWith(bow ? e[0] : 0.0, age > end ? e[1] : 0.0);
+    return exciterSampleWith(bow ? e[0] : 0.0, age > end ? e[1] : 0.0, normal);
 }
 
-double Voice::exciterSampleWith(double bowSwell, double releaseFall) noexcept
+double Voice::exciterSampleWith(double bowSwell, double releaseFall, double normal) noexcept
 {
     double sample = 0.0;
     if (params.oscillator != 0) {
@@ -66,21 +100,21 @@ double Voice::exciterSampleWith(double bowSwell, double releaseFall) noexcept
         const double level = 0.3 + 0.7 * velocity / 127.0;
         switch (params.noiseKind) {
         case 0: { // Breath: sustained, dark
-            const double nv = rng.normal();
+            const double nv = normal;
             noiseEnv *= noiseDecay;
             noiseState = 0.92 * noiseState + 0.08 * nv * noiseEnv;
             sample = level * noiseState;
             break;
         }
         case 1: { // Mallet: a 5.6 ms burst
-            const double nv = rng.normal();
+            const double nv = normal;
             noiseEnv *= noiseDecay;
             noiseState = 0.7 * noiseState + 0.3 * nv * noiseEnv;
             sample = level * noiseState;
             break;
         }
         case 2: { // Bow: swells in over about 83 ms
-            const double nv = rng.normal();
+            const double nv = normal;
             noiseEnv *= noiseDecay;
             noiseState = 0.95 * noiseState + 0.05 * nv * noiseEnv * (1.0 - bowSwell);
             sample = level * noiseState;

@@ -133,9 +133,12 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
             kernels.exp(fall, fall, n);
         }
     }
+    alignas(64) double normals[kVoiceBlock];
+    const bool drawn = drawsOneNormal();
+    if (drawn) drawNormals(rng, normals, n);
     const double startAge = age;
     for (int i = 0; i < n; ++i) {
-        x[i] = exciterSampleWith(bow ? swell[i] : 0.0, falling ? fall[i] : 0.0);
+        x[i] = exciterSampleWith(bow ? swell[i] : 0.0, falling ? fall[i] : 0.0, drawn ? normals[i] : 0.0);
         drive[i] = held ? 1.0 : couplingDamp;
         if (!held) couplingDamp = couplingDamp < 0.02 ? 0.0 : couplingDamp * couplingDampCoef;
         age += invRate;

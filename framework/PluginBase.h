@@ -129,6 +129,13 @@ class PluginBase : public IdleClient {
   bool IsChannelConnected(ERoute direction, int channel) const;
   int MaxNChannels(ERoute direction) const;
   int MaxNBuses(ERoute direction) const;
+  // [main-thread] Whether the host has output bus `bus` switched on, so that the plug-in can
+  // size what that bus needs before processing. Formats without bus activation (CLAP) have
+  // every declared bus on.
+  virtual bool IsOutputBusActive(int bus) const { return bus >= 0 && bus < MaxNBuses(kOutput); }
+  // [main-thread & !active] The host switched an output bus on or off (IsOutputBusActive tells
+  // which): the place to size or free what a bus needs, off the audio thread.
+  virtual void OnOutputBusesChanged() {}
   const std::vector<IOConfig>& IOConfigs() const { return ioConfigs_; }
   bool IsInstrument() const { return config_.plugType == kInstrument; }
   bool DoesMIDIIn() const { return config_.plugDoesMidiIn; }

@@ -419,27 +419,56 @@ bool CairoCanvas::splitLayer() {
   layerIndex_.clear();
   if (std::none_of(ops.begin(), ops.end(), [](const DrawOp& op) { return op.still; })) return false;
   const int tw = (width_ >> kTileShift) + 1, th = (height_ >> kTileShift) + 1;
-  tiles_.assign(static_cast<size_t>(tw) * static_cast<size_t>(th), 0);
-  liveBoxes_.clear();
+  // Per tile, a list of the live drawings whose core reaches into it.
+  tileHead_.assign(static_cast<size_t>(tw) * static_cast<size_t>(th), -1);
+  tileNodes_.clear();
+  liveCount_ = 0;
+  footNow_.clear();
   for (size_t i = 0; i < ops.size(); ++i) {
     const PixelBox& b = ops[i].core;
     const int tx0 = b.x0 >> kTileShift, ty0 = b.y0 >> kTileShift;
     const int tx1 = b.empty() ? tx0 - 1 : (b.x1 - 1) >> kTileShift, ty1 = (b.y1 - 1) >> kTileShift;
-    // The tiles rule out most drawings at a glance; where a live one shares a tile, the boxes decide.
-    bool near = false;
-    for (int ty = ty0; ty <= ty1 && !near; ++ty)
-      for (int tx = tx0; tx <= tx1 && !near; ++tx) near = tiles_[static_cast<size_t>(ty * tw + tx)] != 0;
-    const bool blocked = near && std::any_of(liveBoxes_.begin(), liveBoxes_.end(),
-                                             [&](const PixelBox& l) { return l.intersects(b); });
+    bool blocked = false;
+    if (ops[i].still) {
+      // The live drawings whose cores meet this one's; where only a few do, their footprints get
+      // a closer look (a knob's cap inside its value arc), else the drawing stays live.
+      constexpr size_t kFewestToLookAt = 3;
+      hits_.clear();
+      for (int ty = ty0; ty <= ty1; ++ty)
+        for (int tx = tx0; tx <= tx1; ++tx)
+          for (int n = tileHead_[static_cast<size_t>(ty * tw + tx)]; n >= 0; n = tileNodes_[static_cast<size_t>(n)].next) {
+            LiveOp& l = liveOps_[static_cast<size_t>(tileNodes_[static_cast<size_t>(n)].live)];
+            if (l.seen == i + 1) continue;
+            l.seen = i + 1;
+            if (ops[l.index].core.intersects(b)) hits_.push_back(tileNodes_[static_cast<size_t>(n)].live);
+          }
+      blocked = hits_.size() > kFewestToLookAt;
+      if (!blocked && !hits_.empty()) {
+        const size_t mine = footprintOf(i);
+        for (size_t k = 0; k < hits_.size() && !blocked; ++k) {
+          const size_t theirs = footprintOf(liveOps_[static_cast<size_t>(hits_[k])].index);
+          blocked = !footNow_[mine].known || !footNow_[theirs].known ||
+                    footNow_[mine].foot.overlaps(footNow_[theirs].foot);
+        }
+      }
+    }
     if (ops[i].still && !blocked) {
       layered_[i] = 1;
       layerIndex_.push_back(static_cast<uint32_t>(i));
       continue;
     }
     if (b.empty()) continue;
-    liveBoxes_.push_back(b);
+    if (liveOps_.size() == liveCount_) liveOps_.emplace_back();
+    const int k = static_cast<int>(liveCount_++);
+    LiveOp& l = liveOps_[static_cast<size_t>(k)];
+    l.index = static_cast<uint32_t>(i);
+    l.seen = 0;
     for (int ty = ty0; ty <= ty1; ++ty)
-      for (int tx = tx0; tx <= tx1; ++tx) tiles_[static_cast<size_t>(ty * tw + tx)] = 1;
+      for (int tx = tx0; tx <= tx1; ++tx) {
+        int& head = tileHead_[static_cast<size_t>(ty * tw + tx)];
+        tileNodes_.push_back({k, head});
+        head = static_cast<int>(tileNodes_.size()) - 1;
+      }
   }
   // The layer must paint every pixel itself, so that it can be copied over whatever the buffer
   // held: its first drawing is an opaque one over the whole surface.
@@ -447,6 +476,26 @@ bool CairoCanvas::splitLayer() {
   const DrawOp& first = ops[layerIndex_.front()];
   const PixelBox all{0, 0, width_, height_};
   return first.opaqueRect && first.rect.contains(all) && (first.kind != DrawOp::Kind::Clear || first.paint.inner.a >= 1);
+}
+
+// Footprints take a while to make and most drawings come back unchanged in the next frame, so
+// the last frame's are kept and taken over by the same drawing.
+size_t CairoCanvas::footprintOf(size_t i) {
+  for (size_t k = 0; k < footNow_.size(); ++k)
+    if (footNow_[k].index == i) return k;
+  const DrawOp& op = frame_.ops()[i];
+  for (CachedFootprint& c : footPrev_)
+    if (c.hash == op.hash && c.index < prev_.ops().size() && frame_.sameOp(i, prev_, c.index)) {
+      footNow_.push_back(std::move(c));
+      c.hash = 0, c.index = ~uint32_t{0};  // taken
+      footNow_.back().index = static_cast<uint32_t>(i);
+      return footNow_.size() - 1;
+    }
+  CachedFootprint& c = footNow_.emplace_back();
+  c.hash = op.hash;
+  c.index = static_cast<uint32_t>(i);
+  c.known = c.foot.build(frame_, op);
+  return footNow_.size() - 1;
 }
 
 // Brings the layer up to the still drawing of this frame, where that differs from what it holds.
@@ -509,6 +558,7 @@ void CairoCanvas::flush() {
   }
   findSharedGradients();
   const bool layered = splitLayer();
+  std::swap(footPrev_, footNow_);  // indices into frame_, which becomes prev_ below
   if (layered) updateLayer();
   const std::vector<uint8_t>* fromLayer = layered ? &layered_ : nullptr;
   partial = partial && growDamage(frame_, fromLayer, damage_);

@@ -8,6 +8,7 @@
 
 #include "gfx/Canvas.h"
 #include "gfx/DrawList.h"
+#include "gfx/Footprint.h"
 #include "gfx/GlyphCache.h"
 
 typedef struct _cairo cairo_t;
@@ -24,7 +25,10 @@ class CairoCanvas final : public Canvas {
   // buffer follows that size (rounded up); its content is kept unless the size changes.
   // Drawing is collected during the frame and reaches the buffer in endFrame. When a frame and the
   // one before it both start by painting every pixel opaquely (a clear, or a rectangle over the
-  // whole buffer), only the places where their drawing differs are painted again.
+  // whole buffer), only the places where their drawing differs are painted again. Drawing marked
+  // still (Canvas::stillDrawing) goes to a layer of the buffer's size, painted again only where
+  // it changes and copied under the live drawing, when the still drawing starts opaque over the
+  // whole buffer; the pixels are those of the frame drawn in order.
   void beginFrame(float width, float height, float pixelRatio = 1) override;
   void endFrame() override;
   // Forgets the frame in the buffer, so the next one is painted in full.
@@ -96,8 +100,29 @@ class CairoCanvas final : public Canvas {
   bool layerValid_ = false;          // the layer holds exactly layerPrev_
   std::vector<uint8_t> layered_;     // per op of frame_: held by the layer
   std::vector<uint32_t> layerIndex_; // the ops of frame_ the layer holds, in order
-  std::vector<uint8_t> tiles_;       // scratch: tiles a live drawing may touch
-  std::vector<PixelBox> liveBoxes_;  // scratch: the boxes of the live drawing so far
+  // Scratch of splitLayer: the live drawing so far, with footprints made when first needed.
+  struct LiveOp {
+    uint32_t index = 0;
+    size_t seen = 0;  // 1 + the last still op that looked at it
+  };
+  std::vector<LiveOp> liveOps_;
+  size_t liveCount_ = 0;
+  struct TileNode {
+    int live, next;
+  };
+  std::vector<int> tileHead_;
+  std::vector<TileNode> tileNodes_;
+  std::vector<int> hits_;
+  // Footprints of this frame's ops (index into frame_) and of the last frame's (into prev_).
+  struct CachedFootprint {
+    uint64_t hash = 0;
+    uint32_t index = 0;
+    bool known = false;
+    Footprint foot;
+  };
+  std::vector<CachedFootprint> footNow_, footPrev_;
+  // The entry of footNow_ for op i of frame_, made or taken over from the last frame.
+  size_t footprintOf(size_t i);
   struct GradientImage {
     Paint paint;
     int x = 0, y = 0;  // device position of the image's top left pixel

@@ -176,8 +176,11 @@ float miterRatio(float ax, float ay, float bx, float by) {
 // stays within the cone of its control legs, so the corners its flattening makes turn no more than
 // the widest angle between two of them.
 float DrawList::longestMiter(const DevicePath& path) {
+  return longestMiter(path.ops.data(), path.ops.size(), path.pts.data());
+}
+
+float DrawList::longestMiter(const DevicePath::Op* ops, size_t count, const float* p) {
   float worst = 1;
-  const float* p = path.pts.data();
   float cx = 0, cy = 0;          // current point
   float sx = 0, sy = 0;          // subpath start
   float inX = 0, inY = 0;        // direction arriving at the current point (0, 0: none yet)
@@ -187,8 +190,8 @@ float DrawList::longestMiter(const DevicePath& path) {
     if (inX != 0 || inY != 0) worst = std::max(worst, miterRatio(inX, inY, dx, dy));
     else firstX = dx, firstY = dy;
   };
-  for (DevicePath::Op op : path.ops) {
-    switch (op) {
+  for (size_t i = 0; i < count; ++i) {
+    switch (ops[i]) {
       case DevicePath::Move:
         cx = sx = p[0], cy = sy = p[1];
         inX = inY = firstX = firstY = 0;

@@ -40,7 +40,7 @@ struct DrawOp {
   PixelBox core;
   // An opaque fill of a pixel-aligned rectangle (no scissor): it hides whatever lies under it.
   bool opaqueRect = false;
-  bool still = false;       // drawn while Canvas::stillDrawing was on; no part of its pixels
+  bool still = false;       // drawn while Canvas::stillDrawing was on (its pixels do not depend on it)
   PixelBox rect;            // that rectangle, while opaqueRect
 };
 
@@ -64,6 +64,10 @@ class DrawList {
   int width() const { return width_; }
   int height() const { return height_; }
 
+  // The longest miter of a path's corners, as a ratio to half the stroke width (at most the miter
+  // limit, 10).
+  static float longestMiter(const DevicePath& path);
+  static float longestMiter(const DevicePath::Op* ops, size_t count, const float* pts);
   // Op i of this list paints exactly as op j of other.
   bool sameOp(size_t i, const DrawList& other, size_t j) const { return same(ops_[i], other, other.ops_[j]); }
   // True when the first op paints every pixel opaquely, so that the frame's pixels depend on its
@@ -78,7 +82,6 @@ class DrawList {
   bool visibleParts(size_t i, std::vector<PixelBox>& out) const;
 
  private:
-  static float longestMiter(const DevicePath& path);
   DrawOp& begin(DrawOp::Kind kind, const CanvasState& st, const Paint& paint);
   void finish(DrawOp& op, float minX, float minY, float maxX, float maxY);
   bool same(const DrawOp& a, const DrawList& other, const DrawOp& b) const;

@@ -210,8 +210,10 @@ void drawMap(Frame& f, float x, float y) {
 
     const float th = theta(pc);
     const float lx = cx + 111 * std::cos(th), ly = cy + 111 * std::sin(th);
+    vg.stillDrawing(true);  // the names around the map stay, unless the selection moves
     if (pc == sel) text(f, Type::chipName, lx, ly, colInk(), kPcNames[pc], Align::Centre);
     else text(f, Type::knobNote, lx, ly, rgb(139, 138, 128).withAlpha(0.72f), kPcNames[pc], Align::Centre);
+    vg.stillDrawing(false);
 
     if (pc == sel) {
       vg.beginPath();

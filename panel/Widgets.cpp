@@ -133,8 +133,8 @@ void drawParamKnob(Frame& f, float x, float y, int param, bool warn) {
   vg.lineCap(gfx::LineCap::Round);
   vg.stroke();
 
-  LiveDrawing live(vg);
   if (v > 0.001f) {
+    LiveDrawing live(vg);
     // Width 3 and round caps carry over from the track arc.
     vg.beginPath();
     vg.arc(cx, cy, kKnobTrackR, kKnobStart, end, gfx::ArcDir::Cw);
@@ -142,6 +142,7 @@ void drawParamKnob(Frame& f, float x, float y, int param, bool warn) {
     vg.stroke();
   }
 
+  // The cap stays still: it lies inside the value arc, clear of it.
   vg.beginPath();
   vg.circle(cx, cy, kKnobCapR);
   vg.fillColor(rgb(26, 32, 39));
@@ -150,6 +151,7 @@ void drawParamKnob(Frame& f, float x, float y, int param, bool warn) {
   vg.strokeWidth(1);
   vg.stroke();
 
+  LiveDrawing live(vg);
   const float ce = std::cos(end), se = std::sin(end);
   line(vg, cx + 6.681818f * ce, cy + 6.681818f * se, cx + kKnobTrackR * ce, cy + kKnobTrackR * se, colInk(), 1.8f);
 

@@ -52,6 +52,8 @@ public:
     void GetBusName(iplug::ERoute direction, int busIdx, int nBuses, WDL_String& name) const override;
     // [main-thread & !processing] or [audio-thread] when the host stops processing there.
     void OnReset() override;
+    // [main-thread & !active] sizes or frees the bare bank's lines and scratch.
+    void OnOutputBusesChanged() override;
     // [audio-thread]
     void ProcessMidiMsg(const iplug::IMidiMsg& msg) override;
     void ProcessNoteChoke(int channel, int key) override;
@@ -82,6 +84,9 @@ public:
     // ---- audio
     // [main-thread & !processing] or [audio-thread] before the first block.
     void prepare();
+    // [main-thread & !processing] The bare bank's delay and reverb lines and its scratch exist
+    // only while the host has the Bare or Wear bus switched on.
+    void sizeBareBank();
     // [audio-thread]
     dsp::VoiceParams snapshotVoiceParams() const noexcept;
     // [audio-thread] brings the engine's trace up to date with the memory, the sealed copy,

@@ -41,8 +41,25 @@ double Quillimore::audioNow() const noexcept {
 
 void Quillimore::OnReset() { prepare(); }
 
+void Quillimore::OnOutputBusesChanged() { sizeBareBank(); }
+
+void Quillimore::sizeBareBank() {
+    const bool bareBuses = IsOutputBusActive(1) || IsOutputBusActive(2);
+    engine.setBareLines(bareBuses);
+    // resize() to the size already held neither frees nor allocates.
+    const size_t scratch = static_cast<size_t>(std::max(8192, GetBlockSize()));
+    for (std::vector<double>* v : {&bareBufL, &bareBufR, &bare2BufL, &bare2BufR}) {
+        if (bareBuses) {
+            v->resize(scratch);
+        } else {
+            std::vector<double>().swap(*v);
+        }
+    }
+}
+
 void Quillimore::prepare() {
     sampleRate = GetSampleRate();
+    sizeBareBank();
     engine.prepare(sampleRate);
     sustainDown = false;
     std::fill(std::begin(sustainedNotes), std::end(sustainedNotes), false);
@@ -50,9 +67,7 @@ void Quillimore::prepare() {
     // resize() to the size already held neither frees nor allocates, so a host that stops and
     // restarts processing at the same block size costs the audio thread no allocation.
     const size_t scratch = static_cast<size_t>(std::max(8192, GetBlockSize()));
-    for (std::vector<double>* v : {&spareRight, &bareBufL, &bareBufR, &bare2BufL, &bare2BufR}) {
-        v->resize(scratch);
-    }
+    spareRight.resize(scratch);
     lastTraceStamp = ~uint64_t{0};
     prepared.store(true, std::memory_order_release);
 }
@@ -208,7 +223,11 @@ void Quillimore::renderBlock(iplug::sample** outputs, int nFrames) noexcept {
     const bool bareBus = connected[2] && connected[3];
     const bool wearBus = connected[4] && connected[5];
     const bool bareWanted = bareBus || wearBus;
-    engine.setBareEnabled(bareWanted);
+    // Without bare scratch (the Bare and Wear buses were off at activation) the bare voices do
+    // not start, the main bus still runs in whole chunks and the bare channels get silence.
+    const int capacity = static_cast<int>(spareRight.size());
+    const int bareCapacity = static_cast<int>(std::min(bareBufL.size(), bare2BufL.size()));
+    engine.setBareEnabled(bareWanted && bareCapacity > 0);
 
     const int voices = static_cast<int>(paramValue(kVoices));
     const double delayMs = paramValue(kDelay);
@@ -217,13 +236,12 @@ void Quillimore::renderBlock(iplug::sample** outputs, int nFrames) noexcept {
     const double verbMix = paramValue(kVerbMix) / 100.0;
     const double levelDb = paramValue(kLevel);
 
-    const int capacity = static_cast<int>(std::min(spareRight.size(), bareBufL.size()));
-    const int chunk = std::max(1, capacity);
+    const int chunk = std::max(1, bareWanted && bareCapacity > 0 ? std::min(capacity, bareCapacity) : capacity);
     for (int f = 0; f < nFrames; f += chunk) {
         const int n = std::min(chunk, nFrames - f);
         double* left = outputs[0] + f;
         double* right = connected[1] ? outputs[1] + f : (n <= capacity ? spareRight.data() : left);
-        const bool withBare = bareWanted && n <= capacity;
+        const bool withBare = bareWanted && n <= bareCapacity;
         double* bL = withBare ? bareBufL.data() : nullptr;
         double* bR = withBare ? bareBufR.data() : nullptr;
         double* b2L = withBare && bareBus ? bare2BufL.data() : nullptr;

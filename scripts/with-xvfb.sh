@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Runs a command under an X server of its own: a private Xvfb on the first free display number,
 # stopped when the command ends. The tests of the editor window and the picture tools use it.
-#   bash scripts/with-xvfb.sh <command> [args...]
+#   bash scripts/with-xvfb.sh [--no-shm] <command> [args...]
+# --no-shm: a server without shared-memory images, as a remote display is.
 set -euo pipefail
+server_args=()
+if [ "${1:-}" = "--no-shm" ]; then
+  server_args+=(-extension MIT-SHM)
+  shift
+fi
 if ! command -v Xvfb >/dev/null 2>&1; then
   echo "with-xvfb: Xvfb is missing; install the package xvfb (bash scripts/deps.sh does)" >&2
   exit 1
 fi
 numfile=$(mktemp)
 # -displayfd: the server picks a free display number and writes it once it accepts clients.
-Xvfb -displayfd 3 -screen 0 3200x2400x24 -nolisten tcp -noreset 3>"$numfile" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 3200x2400x24 -nolisten tcp -noreset ${server_args[@]+"${server_args[@]}"} 3>"$numfile" 2>/dev/null &
 xvfb=$!
 cleanup() {
   kill "$xvfb" 2>/dev/null || true

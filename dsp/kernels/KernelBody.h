@@ -264,9 +264,34 @@ void cutoff(const double* age, int n, double keyTrack, double envAmt, double* fc
     }
 }
 
+// Box-Muller pairs: r = sqrt(-2 ln u1), theta = 2 pi u2; c = r cos theta, s = r sin theta.
+void boxMuller(const double* u1, const double* u2, int n, double* c, double* s) noexcept
+{
+    for (int i = 0; i < n; i += 4) {
+        const int m = n - i < 4 ? n - i : 4;
+        alignas(32) double a[4] = {0.5, 0.5, 0.5, 0.5}, b[4] = {0.0, 0.0, 0.0, 0.0};
+        for (int j = 0; j < m; ++j) {
+            a[j] = u1[i + j];
+            b[j] = u2[i + j];
+        }
+        V4 r = -2.0 * logPositive4(load4(a));
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) r[j] = __builtin_sqrt(r[j]);
+        V4 sinT, cosT;
+        sinCosTurn4(0x1.921fb54442d18p+2 * load4(b), sinT, cosT);
+        alignas(32) double co[4], si[4];
+        store4(co, r * cosT);
+        store4(si, r * sinT);
+        for (int j = 0; j < m; ++j) {
+            c[i + j] = co[j];
+            s[i + j] = si[j];
+        }
+    }
+}
+
 } // namespace
 
 extern const Kernels kTable;
-const Kernels kTable = {QUILLIMORE_KERNEL_NAME, bank, ladder, cutoff, mapN<tanh4>, mapN<exp4>, mapN<exp2_4>};
+const Kernels kTable = {QUILLIMORE_KERNEL_NAME, bank, ladder, cutoff, boxMuller, mapN<tanh4>, mapN<exp4>, mapN<exp2_4>};
 
 } // namespace quillimore::dsp::QUILLIMORE_KERNEL_NAMESPACE

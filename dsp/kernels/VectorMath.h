@@ -82,6 +82,71 @@ inline V4 exp4(V4 x) noexcept
     return x == x ? out : x + x;
 }
 
+// ln x for positive normal x (the uniform draws of the noise are in [2^-53, 1)): x = 2^e m with
+// m in [sqrt(1/2), sqrt(2)), ln m = 2 atanh(f), f = (m - 1)/(m + 1), |f| <= 0.172, by its
+// series to f^23 (truncation below 1e-18). Within 2 ulp; not for zero, negative, subnormal or
+// non-finite x.
+inline V4 logPositive4(V4 x) noexcept
+{
+    const I4 bits = (I4)x;
+    const I4 mantissaMask = I4{} + 0x000fffffffffffffll;
+    V4 m = (V4)((bits & mantissaMask) | 0x3ff0000000000000ll); // [1, 2)
+    // The exponent as a double: its 11 bits put under 2^52's exponent, then 2^52 + 1023 taken off.
+    V4 e = (V4)(((I4)x >> 52 & 0x7ffll) | 0x4330000000000000ll) - (0x1.0p52 + 1023.0);
+    const auto high = m > 1.4142135623730951;
+    m = high ? m * 0.5 : m;
+    e = high ? e + 1.0 : e;
+    const V4 f = (m - 1.0) / (m + 1.0);
+    const V4 f2 = f * f;
+    V4 s = splat(1.0 / 23);
+    s = s * f2 + 1.0 / 21;
+    s = s * f2 + 1.0 / 19;
+    s = s * f2 + 1.0 / 17;
+    s = s * f2 + 1.0 / 15;
+    s = s * f2 + 1.0 / 13;
+    s = s * f2 + 1.0 / 11;
+    s = s * f2 + 1.0 / 9;
+    s = s * f2 + 1.0 / 7;
+    s = s * f2 + 1.0 / 5;
+    s = s * f2 + 1.0 / 3;
+    const V4 lnM = 2.0 * f + (2.0 * f) * (f2 * s);
+    return e * kLn2Hi + (e * kLn2Lo + lnM);
+}
+
+// sin and cos of 0 <= x < 2 pi: x = k pi/2 + y (|y| <= pi/4, pi/2 split so that k pi/2hi is
+// exact), the Taylor series of both on y, then the quadrant k mod 4. Absolute error below 3e-16.
+inline void sinCosTurn4(V4 x, V4& sinOut, V4& cosOut) noexcept
+{
+    const V4 k = (x * 0x1.45f306dc9c883p-1 + kMagicRound) - kMagicRound; // round(x / (pi/2))
+    const V4 y = (x - k * 0x1.921fb4p+0) - k * 0x1.4442d18469899p-24;
+    const V4 z = y * y;
+    V4 s = splat(inverseFactorial(17));
+    s = s * z - inverseFactorial(15);
+    s = s * z + inverseFactorial(13);
+    s = s * z - inverseFactorial(11);
+    s = s * z + inverseFactorial(9);
+    s = s * z - inverseFactorial(7);
+    s = s * z + inverseFactorial(5);
+    s = s * z - inverseFactorial(3);
+    const V4 sinY = y + (y * z) * s;
+    V4 c = splat(-inverseFactorial(18));
+    c = c * z + inverseFactorial(16);
+    c = c * z - inverseFactorial(14);
+    c = c * z + inverseFactorial(12);
+    c = c * z - inverseFactorial(10);
+    c = c * z + inverseFactorial(8);
+    c = c * z - inverseFactorial(6);
+    c = c * z + inverseFactorial(4);
+    c = c * z - 0.5;
+    const V4 cosY = 1.0 + z * c;
+    // k is 0..4 here; 4 is a whole turn, as 0.
+    const auto q1 = k == 1.0;
+    const auto q2 = k == 2.0;
+    const auto q3 = k == 3.0;
+    sinOut = q1 ? cosY : (q2 ? -sinY : (q3 ? -cosY : sinY));
+    cosOut = q1 ? -sinY : (q2 ? -cosY : (q3 ? sinY : cosY));
+}
+
 // tanh(x) = e/(e + 2) with e = expm1(2|x|), the sign put back. expm1 reduces 2|x| by whole
 // multiples of ln 2 (n ln 2 + r) and sums 2^n expm1(r) + (2^n - 1). No cancellation near 0, so small arguments keep full precision; arguments
 // beyond 22 give exactly +-1 (as tanh rounds there); NaN passes through.

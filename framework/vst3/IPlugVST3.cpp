@@ -176,6 +176,7 @@ vst::tresult IPlugVST3::getRoutingInfo(vst::RoutingInfo&, vst::RoutingInfo&) { r
 vst::tresult IPlugVST3::activateBus(vst::int32 type, vst::int32 dir, vst::int32 index, vst::TBool state) {
   if (type == vst::kAudio && dir == vst::kOutput && index >= 0 && index < outputBusCount()) {
     outputBuses_[static_cast<size_t>(index)].active.store(state != 0, std::memory_order_relaxed);
+    OnOutputBusesChanged();
     return vst::kResultOk;
   }
   if (type == vst::kEvent && dir == vst::kInput && index == 0 && DoesMIDIIn()) {
@@ -186,6 +187,10 @@ vst::tresult IPlugVST3::activateBus(vst::int32 type, vst::int32 dir, vst::int32 
 }
 
 vst::tresult IPlugVST3::setActive(vst::TBool) { return vst::kResultOk; }
+
+bool IPlugVST3::IsOutputBusActive(int bus) const {
+  return bus >= 0 && bus < outputBusCount() && outputBuses_[static_cast<size_t>(bus)].active.load(std::memory_order_relaxed);
+}
 
 vst::tresult IPlugVST3::getState(vst::IBStream* state) {
   if (!state) return vst::kInvalidArgument;

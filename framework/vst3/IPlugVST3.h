@@ -135,6 +135,7 @@ class IPlugVST3 : public PluginBase,
  protected:
   // The processor's tail, in samples (default none).
   virtual vst::uint32 GetTailSize() const { return vst::kNoTail; }
+  bool IsOutputBusActive(int bus) const override;
   void beforeIdle() override;
 
  private:

@@ -1,6 +1,7 @@
 // Tests of the output buses: Main alone, Bare and Wear, channel 1 missing, long blocks.
 #include "plugin/ParamId.h"
 #include "tests/support/PluginFixture.h"
+#include "tests/support/RealtimeGuard.h"
 
 #include <cmath>
 
@@ -24,6 +25,57 @@ TEST_F(OutputBuses, MainAloneNeverStartsBareTwins) {
     for (const dsp::Voice& v : p.engine.bareVoices) EXPECT_FALSE(v.active);
     EXPECT_GT(energy(out.data[0], 512), 0.0);
     EXPECT_EQ(energy(out.data[2], 512), 0.0) << "unconnected channels are not written";
+}
+
+TEST_F(OutputBuses, BareLinesAndScratchExistOnlyWhileTheBareOrWearBusIsSwitchedOn) {
+    // Activated with only the main bus switched on, as a VST3 host does by default.
+    plugs.push_back(std::make_unique<TestPlug>(folder.string(), region));
+    TestPlug& p = *plugs.back();
+    p.activeBuses = 1;
+    p.SetSampleRate(48000.0);
+    p.SetBlockSize(512);
+    p.connectBuses(1);
+    p.OnReset();
+    EXPECT_TRUE(p.engine.bareDelay.bufL.empty());
+    EXPECT_TRUE(p.engine.bareOwnDelay.bufL.empty());
+    EXPECT_TRUE(p.engine.bareVerb.combL0.empty());
+    EXPECT_TRUE(p.engine.bareOwnVerb.combL0.empty());
+    EXPECT_TRUE(p.bareBufL.empty());
+    EXPECT_FALSE(p.engine.mainDelay.bufL.empty());
+
+    // A host that hands buffers for the Bare and Wear buses anyway gets silence there, the main
+    // bus plays in whole chunks, and the audio thread allocates nothing to make up for it.
+    Outputs out(512);
+    p.connectBuses(3);
+    p.ProcessBlock(nullptr, out.ptr, 512);
+    p.midi(0x90, 60, 100);
+    {
+        RealtimeGuard guard;
+        p.ProcessBlock(nullptr, out.ptr, 512);
+        if (RealtimeGuard::enabled()) {
+            EXPECT_EQ(guard.counts().allocations, 0u);
+        }
+    }
+    EXPECT_FALSE(p.engine.bareEnabled);
+    EXPECT_GT(energy(out.data[0], 512), 0.0);
+    for (int c = 2; c < 6; ++c) EXPECT_EQ(energy(out.data[static_cast<size_t>(c)], 512), 0.0) << c;
+
+    // The host switches the buses on (between activations), the bare bank gets its lines
+    // there and then, and sounds.
+    p.activeBuses = 3;
+    p.OnOutputBusesChanged();
+    EXPECT_FALSE(p.engine.bareDelay.bufL.empty());
+    EXPECT_FALSE(p.engine.bareOwnVerb.combL0.empty());
+    p.ProcessBlock(nullptr, out.ptr, 16); // the bare twins start with notes after this block
+    p.midi(0x90, 60, 100);
+    p.ProcessBlock(nullptr, out.ptr, 512);
+    EXPECT_GT(energy(out.data[2], 512), 0.0);
+
+    // Switched off again, the lines and scratch are handed back.
+    p.activeBuses = 1;
+    p.OnOutputBusesChanged();
+    EXPECT_TRUE(p.engine.bareDelay.bufL.empty());
+    EXPECT_TRUE(p.bare2BufR.empty());
 }
 
 TEST_F(OutputBuses, WearIsMainMinusTheBareBankAtMainGain) {

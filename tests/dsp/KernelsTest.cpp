@@ -367,3 +367,32 @@ TEST(KernelChoice, FastAndBaselineEnginesAgreeWithin120dB)
         }
     }
 }
+
+TEST(NormalDraws, MatchTheScalarGeneratorValueForValueAndLeaveItsState)
+{
+    // Odd and even counts, with and without a cached spare, up to a whole block; each build.
+    for (const Kernels* k : builds()) {
+        for (int n : {1, 2, 3, 7, 64, 511, 512}) {
+            for (bool spareFirst : {false, true}) {
+                SCOPED_TRACE(std::string(k->name) + " n " + std::to_string(n) + (spareFirst ? " spare" : ""));
+                const bool baselineAsked = k == &baselineKernels();
+                forceBaselineKernels(baselineAsked);
+                Rng scalar{12345, false, 0.0};
+                if (spareFirst) scalar.normal();
+                Rng batch = scalar;
+                std::vector<double> got(static_cast<std::size_t>(n));
+                drawNormals(batch, got.data(), n);
+                for (int i = 0; i < n; ++i) {
+                    const double want = scalar.normal();
+                    ASSERT_NEAR(got[static_cast<std::size_t>(i)], want, 1e-15 * std::max(1.0, std::fabs(want))) << i;
+                }
+                EXPECT_EQ(batch.state, scalar.state);
+                EXPECT_EQ(batch.hasSpare, scalar.hasSpare);
+                if (scalar.hasSpare) {
+                    EXPECT_NEAR(batch.spare, scalar.spare, 1e-15 * std::max(1.0, std::fabs(scalar.spare)));
+                }
+                forceBaselineKernels(false);
+            }
+        }
+    }
+}

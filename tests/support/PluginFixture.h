@@ -31,6 +31,10 @@ public:
     using iplug::PluginBase::SetChannelConnected;
     using iplug::PluginBase::SetSampleRate;
 
+    // The output buses switched on at activation, as a VST3 host sets them (CLAP: all of them).
+    int activeBuses = 3;
+    bool IsOutputBusActive(int bus) const override { return bus >= 0 && bus < activeBuses; }
+
     // Connects the first `buses` stereo output buses and disconnects the rest.
     void connectBuses(int buses) {
         for (int c = 0; c < 6; ++c) SetChannelConnected(iplug::kOutput, c, c < 2 * buses);

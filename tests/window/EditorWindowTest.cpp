@@ -48,14 +48,20 @@ TEST_F(EditorWindow, TheWindowShowsThePanelLetterboxedAndFollowsItsParent) {
     headless.drawHeight = 660;
     ASSERT_TRUE(headless.renderFrame());
     ASSERT_TRUE(eventually([&] { return parent.pixel(10, 330) == kLetterbox && parent.pixel(1910, 330) == kLetterbox; }));
+    // The panel's pixels where a headless frame has them (the view shows the letterbox colour
+    // before its first frame, so the panel itself is what is waited for).
     int same = 0, total = 0;
-    for (int y = 5; y < 660; y += 50) {
-        for (int x = 485; x < 1440; x += 60) {
-            ++total;
-            same += eventually([&] { return parent.pixel(x, y) == reference(headless, x, y); }, 0.5) ? 1 : 0;
+    const bool shown = eventually([&] {
+        same = total = 0;
+        for (int y = 5; y < 660; y += 50) {
+            for (int x = 485; x < 1440; x += 60) {
+                ++total;
+                same += parent.pixel(x, y) == reference(headless, x, y) ? 1 : 0;
+            }
         }
-    }
-    EXPECT_GE(same * 10, total * 9) << same << " of " << total << " probes show the panel's pixel";
+        return same * 10 >= total * 9;
+    });
+    EXPECT_TRUE(shown) << same << " of " << total << " probes show the panel's pixel";
 
     // The host makes its window taller: the panel is letterboxed above and below instead.
     parent.resize(960, 1000);
@@ -167,6 +173,22 @@ TEST_F(EditorWindow, OpeningTwiceKeepsTheFirstOpening) {
     EXPECT_EQ(parent.children().size(), 1u);
     ui.Close();
     ui.Close();  // a second Close is harmless
+}
+
+// The host opens the editor again without closing it: the old editor goes, one new one comes.
+TEST_F(EditorWindow, TheInstanceReplacesAnOpenEditorWhenOpenedAgain) {
+    XParent parent(960, 660);
+    ASSERT_TRUE(parent.ok());
+    installEditorHooks();
+    TestPlug& plug = makePlug();
+    ASSERT_EQ(plug.OpenWindow(parent.handle()), parent.handle());
+    ASSERT_EQ(plug.OpenWindow(parent.handle()), parent.handle());
+    EXPECT_NE(plug.editor, nullptr);
+    EXPECT_EQ(parent.children().size(), 1u);
+    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads + 1);
+    plug.CloseWindow();
+    EXPECT_TRUE(parent.children().empty());
+    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
 }
 
 TEST_F(EditorWindow, AParentThatDoesNotExistOpensNothing) {

@@ -136,7 +136,13 @@ TEST_F(WindowLayer, KeysArriveAsCodesAndTextAsUtf8) {
         key(c.sym, false);
         if (c.modifier) key(c.modifier, false);
         XSync(parent->display, False);
-        const std::vector<Event> got = drain();
+        // Until the key and its text (when one is due) are in, then a moment for any extra.
+        std::vector<Event> got;
+        eventually([&] {
+            for (const Event& e : drain(0.02)) got.push_back(e);
+            return !only(got, Event::kKeyPress).empty() && (!c.text || !only(got, Event::kText).empty());
+        }, 2);
+        for (const Event& e : drain(0.05)) got.push_back(e);
         const std::vector<Event> keys = only(got, Event::kKeyPress);
         const std::vector<Event> texts = only(got, Event::kText);
         ASSERT_EQ(keys.size(), 1u) << XKeysymToString(c.sym);
