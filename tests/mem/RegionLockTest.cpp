@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace qm = quillimore::mem;
 using quillimore::testing::RegionFixture;
@@ -331,17 +332,27 @@ TEST_F(RegionLockTest, TwoProcessesEngravingAtOnceLoseNoEvent)
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
     auto engraver = [&] {
+        // Opening and a write that meet the lock held are tried again, as the idle tick does:
+        // a holder that the scheduler stops for longer than one brief try must cost no event.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         qm::MachineMemory h(store.path(), regionName);
-        if (!h.open(kNow))
-            return 1;
+        while (!h.open(kNow)) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         char c;
         if (::read(go[0], &c, 1) != 1) // both start together, so their writes interleave
             return 3;
         quillimore::dsp::InkEvent e{7.0, 0.001, 60, 1.0};
         const double pcs[] = {0, 7, 4};
-        for (int i = 0; i < kEvents; ++i)
-            if (!h.engrave(&e, 1, pcs, kNow))
-                return 2;
+        for (int i = 0; i < kEvents; ++i) {
+            while (!h.engrave(&e, 1, pcs, kNow)) {
+                if (std::chrono::steady_clock::now() > deadline)
+                    return 2;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
         h.releaseSlot();
         return 0;
     };
