@@ -170,6 +170,7 @@ void Voice::noteOn(int noteIn, int vel, const VoiceParams& p, std::span<const do
     for (int k = modeCount; k < paddedCount(modeCount); ++k) ink[k] = 0.0;
 
     noiseEnv = 1.0;
+    noiseLevel = 0.3 + 0.7 * velocity / 127.0;
     static constexpr double kNoiseDecayRate[4] = {1.2, 180.0, 0.9, 6.0}; // per second, by noise kind
     noiseDecay = std::exp(-kNoiseDecayRate[(params.noiseKind >= 0 && params.noiseKind <= 2) ? params.noiseKind : 3]
                           / sampleRate);

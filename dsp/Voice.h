@@ -86,6 +86,7 @@ struct Voice {
     Rng rng{};
     double noiseEnv = 1.0;
     double noiseDecay = 1.0;  // noiseEnv's factor per sample, set by noteOn for the noise kind
+    double noiseLevel = 1.0;  // the noise exciters' velocity level, set by noteOn
     double noiseState = 0.0;
     double phase = 0.0;
     double driftPrev = 0.0;

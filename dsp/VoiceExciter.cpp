@@ -97,7 +97,7 @@ double Voice::exciterSampleWith(double bowSwell, double releaseFall, double norm
             sample = (saw - (2.0 * t2 - 1.0 - polyBlep(t2, dt))) / 2.0;
         }
     } else {
-        const double level = 0.3 + 0.7 * velocity / 127.0;
+        const double level = noiseLevel;
         switch (params.noiseKind) {
         case 0: { // Breath: sustained, dark
             const double nv = normal;

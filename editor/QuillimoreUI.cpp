@@ -6,6 +6,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "panel/Layout960.h"
 #include "panel/PanelRenderer.h"
@@ -27,6 +29,7 @@ struct EditorSetup {
     State state = kPending;
     bool claimed = false;    // connected; the thread now uses the object
     bool abandoned = false;  // Open stopped waiting before the thread claimed the object
+    bool ended = false;      // an abandoned thread is past its last step
 };
 
 namespace {
@@ -35,6 +38,49 @@ constexpr auto kSetupWait = std::chrono::seconds(2);
 constexpr double kFramePeriod = 0.016666666666666666;
 // The clear colour around the letterboxed panel: (0.039, 0.047, 0.059) in 8-bit components.
 constexpr uint32_t kBackground = 0x0A0C0F;
+
+// Threads that Open let go while they were still connecting. None may outlive the module whose
+// code it runs, so they are joined once they have ended (at the next Open) and, at the latest,
+// when the module is unloaded.
+class LetGo {
+public:
+    ~LetGo() {
+        for (auto& t : threads_) {
+            if (t.first.joinable()) t.first.join();
+        }
+    }
+    void add(std::thread t, std::shared_ptr<EditorSetup> hs) {
+        std::lock_guard<std::mutex> g(lock_);
+        threads_.emplace_back(std::move(t), std::move(hs));
+    }
+    // Joins those that have ended; the number still running.
+    size_t reap() {
+        std::lock_guard<std::mutex> g(lock_);
+        for (auto it = threads_.begin(); it != threads_.end();) {
+            bool ended = false;
+            {
+                std::lock_guard<std::mutex> h(it->second->lock);
+                ended = it->second->ended;
+            }
+            if (ended) {
+                if (it->first.joinable()) it->first.join();
+                it = threads_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return threads_.size();
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::pair<std::thread, std::shared_ptr<EditorSetup>>> threads_;
+};
+
+LetGo& letGo() {
+    static LetGo threads;
+    return threads;
+}
 
 void announce(EditorSetup& hs, EditorSetup::State state) {
     std::lock_guard<std::mutex> g(hs.lock);
@@ -72,8 +118,11 @@ void QuillimoreUI::attachHeadless(Quillimore& plug) {
     }
 }
 
+size_t QuillimoreUI::reapLetGoThreads() { return letGo().reap(); }
+
 bool QuillimoreUI::Open(unsigned long parent, int width, int height, Quillimore& plug) {
     if (running.load()) return true;  // already open: nothing changes
+    letGo().reap();
     plugin = &plug;
     running.exchange(true);
     setup_ = std::make_shared<EditorSetup>();
@@ -91,7 +140,7 @@ bool QuillimoreUI::Open(unsigned long parent, int width, int height, Quillimore&
         // Still connecting: let the thread go; it ends by itself without touching this object.
         setup_->abandoned = true;
         g.unlock();
-        thread.detach();
+        letGo().add(std::move(thread), setup_);
         running.exchange(false);
         return false;
     }
@@ -106,6 +155,13 @@ bool QuillimoreUI::Open(unsigned long parent, int width, int height, Quillimore&
 void QuillimoreUI::Close() {
     running.exchange(false);
     if (thread.joinable()) thread.join();
+    // A host may close the editor while the button is still down: the held key would sound on
+    // and the host would wait for the drag's end for ever. The editor thread has ended, so this
+    // thread is now the note ring's only writer.
+    if (plugin != nullptr) {
+        resizing = false;
+        onRelease();
+    }
     plugin = nullptr;
 }
 
@@ -114,7 +170,11 @@ void QuillimoreUI::threadFunc(InitData data, std::shared_ptr<EditorSetup> hs) {
     std::unique_ptr<window::Connection> connection = window::Connection::open();
     {
         std::lock_guard<std::mutex> g(hs->lock);
-        if (hs->abandoned) return;
+        if (hs->abandoned) {
+            connection.reset();
+            hs->ended = true;
+            return;
+        }
         hs->claimed = true;
         if (connection == nullptr) {
             running.exchange(false);
@@ -185,6 +245,10 @@ void QuillimoreUI::tick(double timeout) {
         window::Event e;
         while (view != nullptr && view->nextEvent(e)) QuillimoreUI_onEvent(this, e);
         if (!running.load()) return;
+        if (world != nullptr && world->lost()) {
+            running.exchange(false);  // the server is gone: nothing can be shown any more
+            return;
+        }
         const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
         if (left <= 0 || world == nullptr) break;
         world->wait(left);
@@ -202,9 +266,8 @@ bool QuillimoreUI::renderFrame() {
     offsetX = fit.offsetX;
     offsetY = fit.offsetY;
     if (heldNote >= 0) heldTime = std::min(heldTime + heldPressure * 0.016666668f, 3.0f);
-    qlui::PanelState state;
-    buildState(state);
-    frameChanged = vg->render(state, scale);
+    buildState(frameState);
+    frameChanged = vg->render(frameState, scale);
     if (frameChanged) hitMap = vg->hits();
     return true;
 }
@@ -222,7 +285,8 @@ void QuillimoreUI::render() {
         fullBlit = true;
     }
     if (!fullBlit && !frameChanged) return;  // the window already shows this frame
-    std::vector<window::Box> boxes;
+    std::vector<window::Box>& boxes = frameBoxes;
+    boxes.clear();
     if (!fullBlit) {
         for (const auto& b : canvas.repainted()) {
             if (!b.empty()) boxes.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});

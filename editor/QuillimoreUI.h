@@ -11,15 +11,18 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "panel/HitMap.h"
 #include "panel/PanelFonts.h"
 #include "panel/PanelState.h"
 #include "window/Event.h"
+#include "window/View.h"
 
 namespace qlui {
 class PanelRenderer;
@@ -62,6 +65,9 @@ public:
     // Tests: an editor for `plug` without a thread or window. The drawing context is made at once
     // (a frame draws into memory only), `plugin` is set and `running` stays false.
     void attachHeadless(Quillimore& plug);
+    // Joins the threads that Open let go while they were still connecting and that have ended
+    // since; the number still connecting. (Open does this itself; tests ask.)
+    static size_t reapLetGoThreads();
 
     // ---- the editor thread ([editor-thread])
     void threadFunc(InitData data, std::shared_ptr<EditorSetup> handshake);
@@ -200,6 +206,10 @@ public:
     float deviceScale = 0;  // the screen's scale factor (Xft.dpi / 96); 0 while no view exists
     bool fullBlit = true;   // the next frame sends the whole window (exposed, resized, moved)
     bool frameChanged = false;  // the last renderFrame drew something new into the buffer
+    // One record and one box list kept from frame to frame: buildState resets the record but keeps
+    // its text and list storage, so a steady frame allocates nothing.
+    qlui::PanelState frameState;
+    std::vector<window::Box> frameBoxes;
 
 private:
     std::shared_ptr<EditorSetup> setup_;  // [main-thread] the handshake of Open

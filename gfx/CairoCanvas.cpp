@@ -447,8 +447,16 @@ bool CairoCanvas::splitLayer() {
         const size_t mine = footprintOf(i);
         for (size_t k = 0; k < hits_.size() && !blocked; ++k) {
           const size_t theirs = footprintOf(liveOps_[static_cast<size_t>(hits_[k])].index);
-          blocked = !footNow_[mine].known || !footNow_[theirs].known ||
-                    footNow_[mine].foot.overlaps(footNow_[theirs].foot);
+          CachedFootprint& m = footNow_[mine];
+          const CachedFootprint& t = footNow_[theirs];
+          // The verdict on the same two drawings is kept from frame to frame.
+          auto known = std::find_if(m.verdicts.begin(), m.verdicts.end(), [&](const auto& v) { return v.first == t.id; });
+          if (known == m.verdicts.end()) {
+            if (m.verdicts.size() >= 8) m.verdicts.erase(m.verdicts.begin());
+            m.verdicts.emplace_back(t.id, !m.known || !t.known || m.foot.overlaps(t.foot));
+            known = m.verdicts.end() - 1;
+          }
+          blocked = known->second;
         }
       }
     }
@@ -494,6 +502,7 @@ size_t CairoCanvas::footprintOf(size_t i) {
   CachedFootprint& c = footNow_.emplace_back();
   c.hash = op.hash;
   c.index = static_cast<uint32_t>(i);
+  c.id = ++footprintIds_;
   c.known = c.foot.build(frame_, op);
   return footNow_.size() - 1;
 }

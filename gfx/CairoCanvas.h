@@ -117,10 +117,13 @@ class CairoCanvas final : public Canvas {
   struct CachedFootprint {
     uint64_t hash = 0;
     uint32_t index = 0;
+    uint64_t id = 0;  // names this drawing for as long as it comes back unchanged
     bool known = false;
     Footprint foot;
+    std::vector<std::pair<uint64_t, bool>> verdicts;  // (id of a live drawing, whether they meet)
   };
   std::vector<CachedFootprint> footNow_, footPrev_;
+  uint64_t footprintIds_ = 0;
   // The entry of footNow_ for op i of frame_, made or taken over from the last frame.
   size_t footprintOf(size_t i);
   struct GradientImage {

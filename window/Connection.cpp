@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include <X11/Xlib.h>
-#include <X11/Xlibint.h>  // XESetError: the per-connection error hook
+#include <X11/Xlibint.h>  // XESetWireToError: the per-connection error hook
 #include <X11/Xproto.h>
 #include <X11/extensions/XShm.h>
 #include <poll.h>
@@ -19,18 +19,22 @@ namespace {
 // A connection is used by one thread only, so the thread's count is the connection's.
 thread_local uint32_t tErrors = 0;
 
-// Every X error on our connection ends here instead of Xlib's default handler, which would end
-// the host's process: a parent window that the host destroyed before closing the editor answers
-// our requests with BadWindow, and a server that cannot reach our shared memory with BadAccess.
-int swallowError(Display*, xError*, XExtCodes*, int* returnCode) {
+// Every X error on our connection ends here instead of the process-wide handler (Xlib's default
+// one ends the host's process): a parent window that the host destroyed before closing the
+// editor answers our requests with BadWindow, a server that cannot reach our shared memory with
+// BadAccess. Every error, of an awaited request or not, passes the connection's conversion of
+// its code before any handler; ours counts it and drops it.
+Bool swallowAny(Display*, XErrorEvent*, xError*) {
     ++tErrors;
-    *returnCode = 0;
-    return 1;  // handled
+    return False;  // dropped: no handler sees it
 }
 
-// A lost connection (the server went away) must not end the host's process either; the display
-// is then unusable and every later call returns without effect.
-void connectionLost(Display*, void*) {}
+// A lost connection (the server went away): Xlib's process-wide handler runs first, and its
+// default ends the process, as it does for the host's own connections; where a host installed
+// one that returns, the display is unusable from then on and the editor stops instead of
+// spinning on a dead connection.
+thread_local bool tLost = false;
+void connectionLost(Display*, void*) { tLost = true; }
 
 }  // namespace
 
@@ -59,17 +63,15 @@ std::unique_ptr<Connection> Connection::open(const char* name) {
     }
     Display* d = XOpenDisplay(name);
     if (d == nullptr) return nullptr;
-    XExtCodes* codes = XAddExtension(d);
-    if (codes == nullptr) {
-        XCloseDisplay(d);
-        return nullptr;
-    }
-    XESetError(d, codes->extension, &swallowError);
+    tLost = false;
+    // The shared-memory extension sets up its own error codes first, so ours cover them too.
+    const bool shm = XShmQueryExtension(d) == True;
+    for (int code = 1; code < 256; ++code) XESetWireToError(d, code, &swallowAny);
     XSetIOErrorExitHandler(d, &connectionLost, nullptr);
     std::unique_ptr<Connection> c(new Connection());
     c->display_ = d;
     c->scaleFactor_ = scaleFactorFromResources(XResourceManagerString(d));
-    c->shm_ = XShmQueryExtension(d) == True;
+    c->shm_ = shm;
     return c;
 }
 
@@ -80,6 +82,7 @@ Connection::~Connection() {
 int Connection::fd() const { return ConnectionNumber(display_); }
 
 bool Connection::wait(double seconds) const {
+    if (tLost) return false;
     if (XPending(display_) > 0) return true;
     pollfd p{fd(), POLLIN, 0};
     const int ms = seconds <= 0 ? 0 : static_cast<int>(std::ceil(seconds * 1000.0));
@@ -92,5 +95,7 @@ uint32_t Connection::sync() {
 }
 
 uint32_t Connection::errorCount() const { return tErrors; }
+
+bool Connection::lost() const { return tLost; }
 
 }  // namespace quillimore::window

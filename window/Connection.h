@@ -30,6 +30,8 @@ public:
     // Round trip to the server; the X errors seen so far (counted since the connection opened).
     uint32_t sync();
     uint32_t errorCount() const;
+    // The server went away (or the connection broke): nothing more can be shown.
+    bool lost() const;
 
 private:
     Connection() = default;

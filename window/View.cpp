@@ -96,9 +96,13 @@ std::unique_ptr<View> View::create(Connection& connection, unsigned long parent,
     a.event_mask = kEventMask;
     a.bit_gravity = NorthWestGravity;
     std::unique_ptr<View> v(new View(connection));
+    // The screen's default visual, whatever the parent's (a host may use a 32-bit one): the
+    // image is made for that visual, and a child of another depth needs its own colour map.
+    a.colormap = DefaultColormap(d, screen);
+    a.border_pixel = 0;
     v->window_ = XCreateWindow(d, parent, 0, 0, static_cast<unsigned>(std::max(1, width)),
-                               static_cast<unsigned>(std::max(1, height)), 0, CopyFromParent, InputOutput,
-                               CopyFromParent, CWBackPixel | CWEventMask | CWBitGravity, &a);
+                               static_cast<unsigned>(std::max(1, height)), 0, DefaultDepth(d, screen), InputOutput,
+                               visual, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask | CWBitGravity, &a);
     if (connection.sync() != errorsBefore || v->window_ == 0) {
         // The parent does not exist (or the server refused the window).
         if (v->window_ != 0 && connection.errorCount() == errorsBefore) XDestroyWindow(d, v->window_);

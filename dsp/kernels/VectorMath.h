@@ -113,12 +113,10 @@ inline V4 logPositive4(V4 x) noexcept
     return e * kLn2Hi + (e * kLn2Lo + lnM);
 }
 
-// sin and cos of 0 <= x < 2 pi: x = k pi/2 + y (|y| <= pi/4, pi/2 split so that k pi/2hi is
-// exact), the Taylor series of both on y, then the quadrant k mod 4. Absolute error below 3e-16.
-inline void sinCosTurn4(V4 x, V4& sinOut, V4& cosOut) noexcept
+// sin and cos of |y| <= pi/4 from their Taylor series (to y^17 and y^18, truncation below
+// 1e-19), within 2 ulp of each.
+inline void sinCosSmall4(V4 y, V4& sinOut, V4& cosOut) noexcept
 {
-    const V4 k = (x * 0x1.45f306dc9c883p-1 + kMagicRound) - kMagicRound; // round(x / (pi/2))
-    const V4 y = (x - k * 0x1.921fb4p+0) - k * 0x1.4442d18469899p-24;
     const V4 z = y * y;
     V4 s = splat(inverseFactorial(17));
     s = s * z - inverseFactorial(15);
@@ -128,7 +126,6 @@ inline void sinCosTurn4(V4 x, V4& sinOut, V4& cosOut) noexcept
     s = s * z - inverseFactorial(7);
     s = s * z + inverseFactorial(5);
     s = s * z - inverseFactorial(3);
-    const V4 sinY = y + (y * z) * s;
     V4 c = splat(-inverseFactorial(18));
     c = c * z + inverseFactorial(16);
     c = c * z - inverseFactorial(14);
@@ -138,7 +135,27 @@ inline void sinCosTurn4(V4 x, V4& sinOut, V4& cosOut) noexcept
     c = c * z - inverseFactorial(6);
     c = c * z + inverseFactorial(4);
     c = c * z - 0.5;
-    const V4 cosY = 1.0 + z * c;
+    sinOut = y + (y * z) * s;
+    cosOut = 1.0 + z * c;
+}
+
+// tan(x) for 0 <= x <= 0.71 (the ladder's pre-warp never goes further): sin over cos of the
+// series above, within 3 ulp.
+inline V4 tanSmall4(V4 x) noexcept
+{
+    V4 s, c;
+    sinCosSmall4(x, s, c);
+    return s / c;
+}
+
+// sin and cos of 0 <= x < 2 pi: x = k pi/2 + y (|y| <= pi/4, pi/2 split so that k pi/2hi is
+// exact), the Taylor series of both on y, then the quadrant k mod 4. Absolute error below 3e-16.
+inline void sinCosTurn4(V4 x, V4& sinOut, V4& cosOut) noexcept
+{
+    const V4 k = (x * 0x1.45f306dc9c883p-1 + kMagicRound) - kMagicRound; // round(x / (pi/2))
+    const V4 y = (x - k * 0x1.921fb4p+0) - k * 0x1.4442d18469899p-24;
+    V4 sinY, cosY;
+    sinCosSmall4(y, sinY, cosY);
     // k is 0..4 here; 4 is a whole turn, as 0.
     const auto q1 = k == 1.0;
     const auto q2 = k == 2.0;
@@ -168,27 +185,3 @@ inline V4 tanh4(V4 x) noexcept
     return x == x ? signed_ : x + x;
 }
 
-// tan(x) for 0 <= x <= 0.71 (the ladder's pre-warp never goes further): sin and cos from their
-// Taylor series (to x^17 and x^18, truncation below 1e-19) and one division; within 3 ulp.
-inline V4 tanSmall4(V4 x) noexcept
-{
-    const V4 z = x * x;
-    V4 s = splat(inverseFactorial(17));
-    s = s * z - inverseFactorial(15);
-    s = s * z + inverseFactorial(13);
-    s = s * z - inverseFactorial(11);
-    s = s * z + inverseFactorial(9);
-    s = s * z - inverseFactorial(7);
-    s = s * z + inverseFactorial(5);
-    s = s * z - inverseFactorial(3);
-    V4 c = splat(-inverseFactorial(18));
-    c = c * z + inverseFactorial(16);
-    c = c * z - inverseFactorial(14);
-    c = c * z + inverseFactorial(12);
-    c = c * z - inverseFactorial(10);
-    c = c * z + inverseFactorial(8);
-    c = c * z - inverseFactorial(6);
-    c = c * z + inverseFactorial(4);
-    c = c * z - 0.5;
-    return (x + (x * z) * s) / (1.0 + z * c);
-}

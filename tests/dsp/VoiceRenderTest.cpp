@@ -440,30 +440,11 @@ TEST(VoiceRendering, LadderFilterSubStepsAverageTheFourthStage)
         double* gp = g.data();
         Voice::runLadders(&self, 1, n, &up, &fp, &rp, &gp);
 
-        double st[4] = {}, prev = 0;
-        for (int i = 0; i < n; ++i) {
-            const double f = std::min(fc[static_cast<std::size_t>(i)], 0.45 * rate);
-            const double w = std::tan(std::numbers::pi * f / (rate * c.steps));
-            const double gg = w / (1 + w), k = 4 * c.resonance;
-            const double d = (1 + 2 * c.resonance) * (1 + 2 * c.inharm) * c.drive;
-            double sum = 0;
-            for (int t = 1; t <= c.steps; ++t) {
-                const double frac = static_cast<double>(t) / c.steps;
-                const double in = (1 - frac) * prev + frac * u[static_cast<std::size_t>(i)];
-                const double s = (((st[0] * gg + st[1]) * gg + st[2]) * gg + st[3]) / (1 + w);
-                double q = std::tanh((d * in - k * s) / (1 + k * gg * gg * gg * gg));
-                for (double& stage : st) {
-                    const double dv = (q - stage) * gg;
-                    const double o = stage + dv;
-                    stage = o + dv;
-                    q = o;
-                }
-                sum += q;
-            }
-            prev = u[static_cast<std::size_t>(i)];
-            ASSERT_NEAR(g[static_cast<std::size_t>(i)], sum / c.steps, 1e-12) << i;
-        }
+        ScalarLadder want;
+        std::vector<double> wantG(n);
+        want.run(n, c.steps, rate, (1 + 2 * c.inharm) * c.drive, u.data(), fc.data(), res.data(), wantG.data());
+        for (int i = 0; i < n; ++i) ASSERT_NEAR(g[static_cast<std::size_t>(i)], wantG[static_cast<std::size_t>(i)], 1e-12) << i;
         EXPECT_EQ(v.prevFilterIn, u.back());
-        for (int s = 0; s < 4; ++s) EXPECT_NEAR(v.ladder[s], st[s], 1e-12);
+        for (int s = 0; s < 4; ++s) EXPECT_NEAR(v.ladder[s], want.st[s], 1e-12);
     }
 }

@@ -78,6 +78,41 @@ TEST_F(EditorInput, KnobDragFollowsTheTravelAndLeavesOneUndoStep) {
     }
 }
 
+TEST_F(EditorInput, ClosingInTheMiddleOfAGestureFinishesIt) {
+    {
+        TestPlug& p = makePlug();
+        QuillimoreUI& ui = open(p);
+        const auto key = find(Ctrl::Key, 64);
+        ASSERT_TRUE(key);
+        const auto [x, y] = at(*key, 0.5f, 0.3f);
+        ui.onPress(x, y, false);
+        ASSERT_EQ(ui.heldNote, 64);
+        ui.Close();
+        const auto notes = drainNotes(p);
+        ASSERT_FALSE(notes.empty());
+        EXPECT_EQ(notes.back().kind, EditorNoteEvent::kNoteOff);
+        EXPECT_EQ(notes.back().note, 64);
+    }
+    {
+        TestPlug& p = makePlug();
+        QuillimoreUI& ui = open(p);
+        const auto knob = find(Ctrl::Param, kCarve);
+        ASSERT_TRUE(knob && knob->drag);
+        const auto [x, y] = at(*knob);
+        drainRequests(p);
+        const size_t stepsBefore = p.undoHistory.undoCount();
+        ui.onPress(x, y, false);
+        ui.onDrag(x, y - 40, false);
+        ASSERT_TRUE(ui.dragging);
+        ui.Close();
+        const auto requests = drainRequests(p);
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().kind, iplug::EditorRequest::kEndEdit);
+        EXPECT_EQ(requests.back().paramIdx, kCarve);
+        EXPECT_EQ(p.undoHistory.undoCount(), stepsBefore + 1);
+    }
+}
+
 TEST_F(EditorInput, DoubleClickResetsToTheDefaultAsOneStep) {
     TestPlug& p = makePlug();
     QuillimoreUI& ui = open(p);
@@ -220,6 +255,17 @@ TEST_F(EditorInput, PresetSteppingWrapsThroughTheCombinedList) {
     ASSERT_TRUE(click(Ctrl::PresetBox));
     EXPECT_TRUE(ui.presetMenuOpen);
     EXPECT_EQ(ui.presetCategory, 9);
+    // With no current preset name the menu opens on the category it showed last.
+    ASSERT_TRUE(click(Ctrl::PresetBox));
+    EXPECT_FALSE(ui.presetMenuOpen);
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        p.presetName.clear();
+    }
+    ui.presetCategory = 4;
+    ASSERT_TRUE(click(Ctrl::PresetBox));
+    EXPECT_TRUE(ui.presetMenuOpen);
+    EXPECT_EQ(ui.presetCategory, 4);
 }
 
 TEST_F(EditorInput, PresetMenuSavesRenamesAndDeletesForEveryInstance) {
@@ -304,6 +350,15 @@ TEST_F(EditorInput, MemoryMenuSavesLoadsAndDeletesMemoryFiles) {
     QuillimoreUI& ui = open(p);
     ASSERT_TRUE(click(Ctrl::MemoryPicker));
     EXPECT_TRUE(ui.memoryMenuOpen);
+    // A name of blanks saves nothing.
+    ASSERT_TRUE(click(Ctrl::MemorySaveAs));
+    type(" \t ");
+    ui.onKey(window::kKeyReturn, 0);
+    EXPECT_EQ(ui.fieldKind, PanelState::kNone);
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        EXPECT_EQ(p.memoryRequest.kind, MemoryRequest::kNone);
+    }
     ASSERT_TRUE(click(Ctrl::MemorySaveAs));
     EXPECT_EQ(ui.fieldKind, PanelState::kSaveMemoryAs);
     type("Winter");

@@ -353,6 +353,18 @@ TEST_F(EditorState, ABusyFrameAllocatesNothingAfterTheFirst) {
     EXPECT_EQ(state.chips.size(), 64u);
     EXPECT_EQ(state.userPresets.size(), 6u);
     if (RealtimeGuard::enabled()) EXPECT_EQ(c.allocations, 0u);
+
+    // The frame loop keeps its record too: the chips and names of the next frame land in the
+    // storage of the last one.
+    ui.drawWidth = 960;
+    ui.drawHeight = 660;
+    ASSERT_TRUE(ui.renderFrame());
+    const auto* chips = ui.frameState.chips.data();
+    const auto* presets = ui.frameState.userPresets.data();
+    ASSERT_TRUE(ui.renderFrame());
+    EXPECT_EQ(ui.frameState.chips.data(), chips);
+    EXPECT_EQ(ui.frameState.userPresets.data(), presets);
+    EXPECT_EQ(ui.frameState.chips.size(), 64u);
 }
 
 }  // namespace

@@ -2,7 +2,13 @@
 // host's window, the resize grip under real pointer input, and a clean life cycle.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "editor/EditorInstall.h"
@@ -10,6 +16,7 @@
 #include "panel/PanelRenderer.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/window/XParent.h"
+#include "tools/editor-shot/PrivateXServer.h"
 
 namespace quillimore::test {
 namespace {
@@ -71,6 +78,20 @@ TEST_F(EditorWindow, TheWindowShowsThePanelLetterboxedAndFollowsItsParent) {
     EXPECT_TRUE(eventually([&] { return parent.pixel(480, 500) != kLetterbox; }));
     ui.Close();
     EXPECT_TRUE(parent.children().empty());
+}
+
+// A host window of another depth than the screen's (32 bits with alpha) still shows the panel.
+TEST_F(EditorWindow, AParentWithAnotherVisualStillShowsThePanel) {
+    XParent parent(1920, 660, 32);
+    ASSERT_TRUE(parent.ok());
+    TestPlug& plug = makePlug();
+    QuillimoreUI ui;
+    ASSERT_TRUE(ui.Open(parent.window, 960, 660, plug));
+    EXPECT_TRUE(eventually([&] {
+        const uint32_t inside = parent.pixel(960, 330);
+        return parent.pixel(10, 330) == kLetterbox && inside != kLetterbox && inside != 0x123456;
+    }));
+    ui.Close();
 }
 
 TEST_F(EditorWindow, TheGripUnderThePointerChangesTheStoredSize) {
@@ -188,6 +209,62 @@ TEST_F(EditorWindow, TheInstanceReplacesAnOpenEditorWhenOpenedAgain) {
     EXPECT_EQ(procEntries("/proc/self/task"), baseThreads + 1);
     plug.CloseWindow();
     EXPECT_TRUE(parent.children().empty());
+    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+}
+
+// The X server goes away under an open editor in a host whose process-wide Xlib handler lets
+// the process live on: the editor stops by itself instead of spinning on the dead connection.
+int keepGoing(Display*) { return 0; }
+
+TEST_F(EditorWindow, AServerThatGoesAwayStopsTheEditor) {
+    const XIOErrorHandler before = XSetIOErrorHandler(&keepGoing);
+    TestPlug& plug = makePlug();
+    QuillimoreUI ui;
+    {
+        tools::PrivateXServer server;  // a server of this test's own; DISPLAY names it meanwhile
+        std::string error;
+        ASSERT_TRUE(server.start(1024, 768, error)) << error;
+        ASSERT_TRUE(ui.Open(0, 960, 660, plug));  // a top-level window on that server
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(eventually([&] { return !ui.running.load(); }));
+    ui.Close();
+    XSetIOErrorHandler(before);
+    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+}
+
+// A display that takes the connection and never answers (a hung or far server): opening fails
+// after its bounded wait, and the thread it let go is joined once its connection fails.
+TEST_F(EditorWindow, ADisplayThatNeverAnswersFailsOpeningWithinItsBound) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    static constexpr char kName[] = "/tmp/.X11-unix/X97";  // in the abstract namespace
+    std::memcpy(addr.sun_path + 1, kName, sizeof kName - 1);
+    const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + sizeof kName);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 4) != 0) {
+        ::close(fd);
+        GTEST_SKIP() << "display :97 is taken";
+    }
+    const std::string kept = std::getenv("DISPLAY");
+    ::setenv("DISPLAY", ":97", 1);
+    TestPlug& plug = makePlug();
+    {
+        QuillimoreUI ui;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(ui.Open(1, 960, 660, plug));
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(1900));
+        EXPECT_LT(waited, std::chrono::seconds(4));
+        EXPECT_FALSE(ui.running.load());
+    }  // the editor object is gone; its thread still waits for the server
+    ::setenv("DISPLAY", kept.c_str(), 1);
+    EXPECT_EQ(QuillimoreUI::reapLetGoThreads(), 1u);
+    const int pending = ::accept(fd, nullptr, nullptr);
+    if (pending >= 0) ::close(pending);
+    ::close(fd);
+    EXPECT_TRUE(eventually([&] { return QuillimoreUI::reapLetGoThreads() == 0; }));
     EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
 }
 

@@ -193,6 +193,17 @@ TEST_F(WindowLayer, AParentDestroyedUnderTheViewClosesItWithoutEndingTheProcess)
     EXPECT_GT(connection->sync(), 0u);
 }
 
+// An error read with the events (of a request nobody waits on) is swallowed too.
+TEST_F(WindowLayer, AnErrorArrivingWithTheEventsEndsNothing) {
+    const uint32_t before = connection->errorCount();
+    XMapWindow(connection->display(), 0x7FFFFF01ul);  // no such window
+    XFlush(connection->display());
+    EXPECT_TRUE(eventually([&] {
+        drain(0.02);
+        return connection->errorCount() > before;
+    }));
+}
+
 TEST(ScaleFactor, XftDpiOverNinetySix) {
     struct Case {
         const char* resources;

@@ -18,15 +18,27 @@ namespace quillimore::test {
 
 class XParent {
 public:
-    XParent(int width, int height) {
+    // depth 32: the window takes a 32-bit visual with alpha, as some hosts' windows have.
+    XParent(int width, int height, int depth = 0) {
         display = XOpenDisplay(nullptr);
         if (display == nullptr) return;
         XSetWindowAttributes a{};
         a.background_pixel = 0x123456;  // a colour neither the panel nor its letterbox uses
         a.override_redirect = True;     // exactly where asked, with no window manager to ask
+        unsigned long mask = CWBackPixel | CWOverrideRedirect;
+        Visual* visual = CopyFromParent;
+        int windowDepth = CopyFromParent;
+        XVisualInfo info{};
+        if (depth == 32 && XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &info)) {
+            visual = info.visual;
+            windowDepth = 32;
+            a.colormap = XCreateColormap(display, DefaultRootWindow(display), visual, AllocNone);
+            a.border_pixel = 0;
+            a.background_pixel = 0xFF123456;
+            mask |= CWColormap | CWBorderPixel;
+        }
         window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
-                               static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                               CWBackPixel | CWOverrideRedirect, &a);
+                               static_cast<unsigned>(height), 0, windowDepth, InputOutput, visual, mask, &a);
         XMapWindow(display, window);
         XSync(display, False);
     }

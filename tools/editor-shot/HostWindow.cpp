@@ -48,16 +48,20 @@ bool parseSize(const std::string& text, int& width, int& height) {
     return width >= 1 && width <= 8192 && height >= 1 && height <= 8192;
 }
 
-std::optional<PictureRequest> pictureRequest(const cli::CommandLine& line, std::string& error) {
+std::optional<PictureRequest> pictureRequest(const cli::Tool& tool, const cli::CommandLine& line, const char* noun,
+                                             int& exitStatus) {
     PictureRequest r;
+    const std::string* module = tool.commandFile(line, noun, exitStatus);
+    if (module == nullptr) return std::nullopt;
+    r.module = *module;
     const std::string* png = line.value("--png");
     if (png == nullptr || png->empty()) {
-        error = "editor needs --png FILE";
+        exitStatus = tool.usageError("editor needs --png FILE");
         return std::nullopt;
     }
     r.png = *png;
     if (const std::string* size = line.value("--size"); size && !parseSize(*size, r.width, r.height)) {
-        error = "--size wants WxH, for example 1200x825";
+        exitStatus = tool.usageError("--size wants WxH, for example 1200x825");
         return std::nullopt;
     }
     return r;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/cli/CommandLine.h"
+#include "tools/cli/Tool.h"
 
 namespace quillimore::tools {
 
@@ -32,12 +33,15 @@ private:
 // "WxH" with both sides 1..8192; false for anything else.
 bool parseSize(const std::string& text, int& width, int& height);
 
-// What the hosts' editor command draws: --png FILE (required) and --size WxH (960x660 unless
-// given). Null with a sentence in `error` when the options are wrong.
+// What the hosts' editor command draws: the module after the command's name, --png FILE
+// (required) and --size WxH (960x660 unless given). Null when the line is wrong; `exitStatus` is
+// then what the tool ends with, after the tool said why. `noun` names the module ("a bundle").
 struct PictureRequest {
+    std::string module;
     std::string png;
     int width = 960, height = 660;
 };
-std::optional<PictureRequest> pictureRequest(const cli::CommandLine& line, std::string& error);
+std::optional<PictureRequest> pictureRequest(const cli::Tool& tool, const cli::CommandLine& line, const char* noun,
+                                             int& exitStatus);
 
 }  // namespace quillimore::tools

@@ -100,12 +100,9 @@ int main(int argc, char** argv) {
     return scan(*file);
   }
   if (words[0] == "editor") {
-    const std::string* file = kTool.commandFile(*line, "a bundle", status);
-    if (file == nullptr) return status;
-    std::string error;
-    const auto picture = quillimore::tools::pictureRequest(*line, error);
-    if (!picture) return kTool.usageError(error);
-    return editorPicture(*file, picture->png, picture->width, picture->height);
+    const auto picture = quillimore::tools::pictureRequest(kTool, *line, "a bundle", status);
+    if (!picture) return status;
+    return editorPicture(picture->module, picture->png, picture->width, picture->height);
   }
   return kTool.usageError("unknown command " + words[0]);
 }
