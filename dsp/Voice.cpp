@@ -134,11 +134,15 @@ void Voice::noteOn(int noteIn, int vel, const VoiceParams& p, std::span<const do
             ++pk;
         }
         partnerModeCount[j] = pk;
-        for (int k = 0; k < paddedCount(pk); ++k) partnerZ1[j][k] = partnerZ2[j][k] = 0.0;
         for (int k = pk; k < paddedCount(pk); ++k)
             partnerAmp[j][k] = partnerFreq[j][k] = partnerQ[j][k] = 0.0;
         partnerTotal += partnerWeight[j] * partnerWeight[j] * bankPower;
     }
+
+    partnerPadded = 0;
+    for (int j = 0; j < partnerCount; ++j) partnerPadded += paddedCount(partnerModeCount[j]);
+    std::fill_n(partnerZ1, partnerPadded, 0.0);
+    std::fill_n(partnerZ2, partnerPadded, 0.0);
 
     partnerGain = (params.sympathy > 0.0 && partnerTotal > 0.0)
                       ? params.sympathy / (0.495 * std::sqrt(partnerTotal))

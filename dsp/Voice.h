@@ -60,12 +60,17 @@ struct Voice {
     alignas(64) double partnerFreq[kMaxPartners][kModeCount]{};
     alignas(64) double partnerAmp[kMaxPartners][kModeCount]{};
     alignas(64) double partnerQ[kMaxPartners][kModeCount]{};
-    alignas(64) double partnerB0[kMaxPartners][kModeCount]{};
-    alignas(64) double partnerB2[kMaxPartners][kModeCount]{};
-    alignas(64) double partnerA1[kMaxPartners][kModeCount]{};
-    alignas(64) double partnerA2[kMaxPartners][kModeCount]{};
-    alignas(64) double partnerZ1[kMaxPartners][kModeCount]{};
-    alignas(64) double partnerZ2[kMaxPartners][kModeCount]{};
+    // The partner banks' resonators packed one after another, each padded to four, with the
+    // bank's weight folded into b0 and b2: one bank call rings them all and gives their weighted
+    // sum (the resonators are linear, so scaling the input side scales the output). Bank 0
+    // starts at 0; partnerPadded is the packed length.
+    alignas(64) double partnerB0[kMaxPartners * kModeCount]{};
+    alignas(64) double partnerB2[kMaxPartners * kModeCount]{};
+    alignas(64) double partnerA1[kMaxPartners * kModeCount]{};
+    alignas(64) double partnerA2[kMaxPartners * kModeCount]{};
+    alignas(64) double partnerZ1[kMaxPartners * kModeCount]{};
+    alignas(64) double partnerZ2[kMaxPartners * kModeCount]{};
+    int32_t partnerPadded = 0;
     double partnerGain = 0.0;
     double agcTarget = 0.0;       // largest allowed partner-to-main power ratio
     double mainPower = 0.0;
@@ -152,6 +157,31 @@ private:
     // e^((release - age) / release time) and, for the Breath, Mallet and Bow, the sample's
     // normal draw given, so that a piece computes them all at once.
     double exciterSampleWith(double bowSwell, double releaseFall, double normal) noexcept;
+    // [audio-thread] The exciter's n samples of a piece at the given ages (age is left at the
+    // last); swell, fall and normals as for exciterSampleWith, nullptr where not needed.
+    void excitePiece(int n, const double* ages, const double* swell, const double* fall, const double* normals,
+                     double* x) noexcept;
+    // The attack-decay-sustain-release level at `at` (s), clamped to 0..1.
+    double envelopeAt(double at, double releaseFall) const noexcept;
+    // One step of the Breath, Mallet and Bow filters for a normal draw; returns the new state.
+    double breathStep(double nv) noexcept
+    {
+        noiseEnv *= noiseDecay;
+        noiseState = 0.92 * noiseState + 0.08 * nv * noiseEnv;
+        return noiseState;
+    }
+    double malletStep(double nv) noexcept
+    {
+        noiseEnv *= noiseDecay;
+        noiseState = 0.7 * noiseState + 0.3 * nv * noiseEnv;
+        return noiseState;
+    }
+    double bowStep(double nv, double swell) noexcept
+    {
+        noiseEnv *= noiseDecay;
+        noiseState = 0.95 * noiseState + 0.05 * nv * noiseEnv * (1.0 - swell);
+        return noiseState;
+    }
     // The Breath, Mallet and Bow draw exactly one normal value per sample.
     bool drawsOneNormal() const noexcept { return params.oscillator == 0 && params.noiseKind >= 0 && params.noiseKind <= 2; }
 

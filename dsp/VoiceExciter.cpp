@@ -99,27 +99,15 @@ double Voice::exciterSampleWith(double bowSwell, double releaseFall, double norm
     } else {
         const double level = noiseLevel;
         switch (params.noiseKind) {
-        case 0: { // Breath: sustained, dark
-            const double nv = normal;
-            noiseEnv *= noiseDecay;
-            noiseState = 0.92 * noiseState + 0.08 * nv * noiseEnv;
-            sample = level * noiseState;
+        case 0: // Breath: sustained, dark
+            sample = level * breathStep(normal);
             break;
-        }
-        case 1: { // Mallet: a 5.6 ms burst
-            const double nv = normal;
-            noiseEnv *= noiseDecay;
-            noiseState = 0.7 * noiseState + 0.3 * nv * noiseEnv;
-            sample = level * noiseState;
+        case 1: // Mallet: a 5.6 ms burst
+            sample = level * malletStep(normal);
             break;
-        }
-        case 2: { // Bow: swells in over about 83 ms
-            const double nv = normal;
-            noiseEnv *= noiseDecay;
-            noiseState = 0.95 * noiseState + 0.05 * nv * noiseEnv * (1.0 - bowSwell);
-            sample = level * noiseState;
+        case 2: // Bow: swells in over about 83 ms
+            sample = level * bowStep(normal, bowSwell);
             break;
-        }
         default: { // Grain: sparse impulses, about 185 per second at 48 kHz
             noiseEnv *= noiseDecay;
             const double grain = rng.uniform() < 1.0 / 260.0 ? rng.normal() : 0.0;
@@ -128,20 +116,67 @@ double Voice::exciterSampleWith(double bowSwell, double releaseFall, double norm
         }
         }
     }
+    return sample * envelopeAt(age, releaseFall);
+}
 
+double Voice::envelopeAt(double at, double releaseFall) const noexcept
+{
     const double a = params.attackMs / 1000.0;
     const double d = params.envDecayMs / 1000.0;
     const double end = held ? 1e9 : releaseStart;
     double e = 0.0;
-    if (age < a)
-        e = age / std::max(a, 1e-6);
-    else if (age < a + d)
-        e = 1.0 + (params.sustain - 1.0) * (age - a) / std::max(d, 1e-6);
+    if (at < a)
+        e = at / std::max(a, 1e-6);
+    else if (at < a + d)
+        e = 1.0 + (params.sustain - 1.0) * (at - a) / std::max(d, 1e-6);
     else
         e = params.sustain;
     // The release always starts from the sustain level, even from inside attack or decay.
-    if (age > end) e = params.sustain * releaseFall;
-    return sample * std::clamp(e, 0.0, 1.0);
+    if (at > end) e = params.sustain * releaseFall;
+    return std::clamp(e, 0.0, 1.0);
+}
+
+// The noise kinds a piece at a time: the kind is chosen once, each sample's filter step is the
+// one exciterSampleWith takes, and the envelope follows in its own pass, which past the attack
+// and decay (most of a note) is one factor or the release's fall.
+void Voice::excitePiece(int n, const double* ages, const double* swell, const double* fall,
+                        const double* normals, double* x) noexcept
+{
+    const int kind = params.noiseKind;
+    if (params.oscillator != 0 || kind < 0 || kind > 2) {
+        for (int i = 0; i < n; ++i) {
+            age = ages[i];
+            x[i] = exciterSampleWith(swell != nullptr ? swell[i] : 0.0, fall != nullptr ? fall[i] : 0.0,
+                                     normals != nullptr ? normals[i] : 0.0);
+        }
+        return;
+    }
+    const double level = noiseLevel;
+    if (kind == 0)
+        for (int i = 0; i < n; ++i) x[i] = level * breathStep(normals[i]);
+    else if (kind == 1)
+        for (int i = 0; i < n; ++i) x[i] = level * malletStep(normals[i]);
+    else if (swell != nullptr)
+        for (int i = 0; i < n; ++i) x[i] = level * bowStep(normals[i], swell[i]);
+    else
+        for (int i = 0; i < n; ++i) x[i] = level * bowStep(normals[i], 0.0);
+
+    const double a = params.attackMs / 1000.0;
+    const double d = params.envDecayMs / 1000.0;
+    // Ages only grow, so a piece that starts past the attack and decay stays past them.
+    if (n > 0 && !(ages[0] < a) && !(ages[0] < a + d)) {
+        const double sustain = std::clamp(params.sustain, 0.0, 1.0);
+        if (held) {
+            for (int i = 0; i < n; ++i) x[i] *= sustain;
+        } else {
+            for (int i = 0; i < n; ++i)
+                x[i] *= ages[i] > releaseStart
+                            ? std::clamp(params.sustain * (fall != nullptr ? fall[i] : 0.0), 0.0, 1.0)
+                            : sustain;
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) x[i] *= envelopeAt(ages[i], fall != nullptr ? fall[i] : 0.0);
 }
 
 } // namespace quillimore::dsp

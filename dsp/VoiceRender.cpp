@@ -16,13 +16,14 @@ constexpr int paddedCount(int count) noexcept { return std::min(kModeCount, (cou
 // Level that a default note reaches in its first blocks; the energy follower is in these units.
 constexpr double kEnergyReference = 0.03245216773144158;
 
-void updateBank(const double* freq, const double* amp, const double* q, int count, double mul,
+// `gain` scales the resonators' input side (b0, b2), and with it their output.
+void updateBank(const double* freq, const double* amp, const double* q, int count, double mul, double gain,
                 double sampleRate, double* b0, double* b2, double* a1, double* a2) noexcept
 {
     for (int k = 0; k < count; ++k) {
         const ResonatorCoefs c = resonatorCoefs(freq[k] * mul, amp[k], q[k], sampleRate);
-        b0[k] = c.b0;
-        b2[k] = -c.b0 * c.r;
+        b0[k] = gain * c.b0;
+        b2[k] = -b0[k] * c.r;
         a1[k] = c.a1;
         a2[k] = c.r * c.r;
     }
@@ -44,10 +45,10 @@ void Voice::blockUpdate() noexcept
     // A struck body sounds slightly sharp while it rings hard.
     const bool mallet = params.oscillator == 0 && params.noiseKind == 1;
     const double mainMul = mallet ? ratio * (1.0 + 0.012 * energy) : ratio;
-    updateBank(modeFreq, modeAmp, modeQ, modeCount, mainMul, sampleRate, b0, b2, a1, a2);
-    for (int j = 0; j < partnerCount; ++j)
-        updateBank(partnerFreq[j], partnerAmp[j], partnerQ[j], partnerModeCount[j], ratio, sampleRate,
-                   partnerB0[j], partnerB2[j], partnerA1[j], partnerA2[j]);
+    updateBank(modeFreq, modeAmp, modeQ, modeCount, mainMul, 1.0, sampleRate, b0, b2, a1, a2);
+    for (int j = 0, at = 0; j < partnerCount; at += paddedCount(partnerModeCount[j]), ++j)
+        updateBank(partnerFreq[j], partnerAmp[j], partnerQ[j], partnerModeCount[j], ratio, partnerWeight[j],
+                   sampleRate, partnerB0 + at, partnerB2 + at, partnerA1 + at, partnerA2 + at);
 }
 
 void Voice::noteOff(double rate) noexcept
@@ -110,40 +111,52 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
     alignas(64) double drive[kVoiceBlock]; // coupled drive's release damping, per sample
     alignas(64) double ages[kVoiceBlock];
 
-    // Exciter pass. The exciter reads the age, so it advances here and is wound back after.
-    // Its exponentials of the age (the bow's swell, the released envelope's fall) come first,
-    // a vector at a time; the age runs through the same additions as in the last pass.
-    const bool bow = params.oscillator == 0 && params.noiseKind == 2;
-    const bool falling = !held;
-    alignas(64) double swell[kVoiceBlock];
-    alignas(64) double fall[kVoiceBlock];
-    if (bow || falling) {
+    // Every sample's age, through the same additions the age itself runs through.
+    {
         double a = age;
         for (int i = 0; i < n; ++i) {
             ages[i] = a;
             a += invRate;
         }
-        if (bow) {
-            for (int i = 0; i < n; ++i) swell[i] = -12.0 * ages[i];
-            kernels.exp(swell, swell, n);
-        }
-        if (falling) {
-            const double fallTime = std::max(params.releaseMs / 1000.0, 1e-6);
-            for (int i = 0; i < n; ++i) fall[i] = ages[i] > releaseStart ? (releaseStart - ages[i]) / fallTime : 0.0;
-            kernels.exp(fall, fall, n);
-        }
     }
+    const double endAge = n > 0 ? ages[n - 1] + invRate : age;
+
+    // Exciter pass, with its exponentials of the age (the bow's swell, the released envelope's
+    // fall) computed first, a vector at a time.
+    // Past about 3.3 s e^(-12 age) is below 2^-55, where 1 - swell is exactly 1: from there
+    // on the swell is left out instead of computed.
+    const bool bow = params.oscillator == 0 && params.noiseKind == 2 && n > 0 && ages[0] * 12.0 < 40.0;
+    const bool falling = !held;
+    alignas(64) double swell[kVoiceBlock];
+    alignas(64) double fall[kVoiceBlock];
+    if (bow) {
+        for (int i = 0; i < n; ++i) swell[i] = -12.0 * ages[i];
+        kernels.exp(swell, swell, n);
+    }
+    if (falling) {
+        const double fallTime = std::max(params.releaseMs / 1000.0, 1e-6);
+        for (int i = 0; i < n; ++i) fall[i] = ages[i] > releaseStart ? (releaseStart - ages[i]) / fallTime : 0.0;
+        kernels.exp(fall, fall, n);
+    }
+    // Once a noise exciter's envelope and filter state have both reached zero (a Mallet's burst
+    // a few seconds in), every further sample is exactly zero: neither the exciter nor the
+    // noise draws it would throw away are run. Only this voice's own exciter reads its draws.
     alignas(64) double normals[kVoiceBlock];
     const bool drawn = drawsOneNormal();
-    if (drawn) drawNormals(rng, normals, n);
-    const double startAge = age;
-    for (int i = 0; i < n; ++i) {
-        x[i] = exciterSampleWith(bow ? swell[i] : 0.0, falling ? fall[i] : 0.0, drawn ? normals[i] : 0.0);
-        drive[i] = held ? 1.0 : couplingDamp;
-        if (!held) couplingDamp = couplingDamp < 0.02 ? 0.0 : couplingDamp * couplingDampCoef;
-        age += invRate;
+    if (drawn && noiseEnv == 0.0 && noiseState == 0.0) {
+        std::fill_n(x, n, 0.0);
+    } else {
+        if (drawn) drawNormals(rng, normals, n);
+        excitePiece(n, ages, bow ? swell : nullptr, falling ? fall : nullptr, drawn ? normals : nullptr, x);
     }
-    age = startAge;
+    if (held) {
+        std::fill_n(drive, n, 1.0);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            drive[i] = couplingDamp;
+            couplingDamp = couplingDamp < 0.02 ? 0.0 : couplingDamp * couplingDampCoef;
+        }
+    }
 
     // Main bank pass.
     if (!couplingOn) {
@@ -170,19 +183,11 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
     double energySum = 0.0;
     for (int i = 0; i < n; ++i) energySum += y[i] * y[i];
 
-    // Partner passes; at zero partner gain they could only ever add silence.
-    const int partnerBanks = partnerGain > 0.0 ? partnerCount : 0;
-    if (partnerBanks == 0) std::fill_n(p, n, 0.0);
-    for (int j = 0; j < partnerBanks; ++j) {
-        alignas(64) double bank[kVoiceBlock];
-        kernels.bank(paddedCount(partnerModeCount[j]), n, y, partnerB0[j], partnerB2[j], partnerA1[j],
-                     partnerA2[j], partnerZ1[j], partnerZ2[j], bank);
-        const double w = partnerWeight[j];
-        if (j == 0)
-            for (int i = 0; i < n; ++i) p[i] = w * bank[i];
-        else
-            for (int i = 0; i < n; ++i) p[i] += w * bank[i];
-    }
+    // Partner pass, all banks in one call; at zero partner gain it could only ever add silence.
+    if (partnerGain > 0.0 && partnerPadded > 0)
+        kernels.bank(partnerPadded, n, y, partnerB0, partnerB2, partnerA1, partnerA2, partnerZ1, partnerZ2, p);
+    else
+        std::fill_n(p, n, 0.0);
 
     const double releaseMul = std::exp(-releaseRate * invRate);
     const double keyTrack =
@@ -190,15 +195,20 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
     const bool lfoOn = params.lfoRateHz > 0.0 && params.lfoAmt > 0.0;
     const int fadeDen = std::max(fadeLen - 1, 1);
 
-    for (int i = 0; i < n; ++i) {
-        const double yi = y[i];
-        const double pv = p[i] * partnerGain;
-        if (partnerGain > 0.0) {
+    // The limiter, fade-in and release each run as their own pass over the piece, so that a
+    // held note past its fade-in with no partners pays for none of them.
+    double* s = uOut;
+    if (partnerGain > 0.0) {
+        for (int i = 0; i < n; ++i) {
+            const double yi = y[i];
+            const double pv = p[i] * partnerGain;
             // Keeps the partners from outgrowing the main bank: cut in 10 ms, recover in 100 ms.
             const double pm = yi * yi;
             const double pp = pv * pv;
-            mainPower += (pm - mainPower) * (pm > mainPower ? agcCoef[0] : agcCoef[2]);
-            partnerPower += (pp - partnerPower) * (pp > partnerPower ? agcCoef[0] : agcCoef[1]);
+            const double mainCoef = pm > mainPower ? agcCoef[0] : agcCoef[2];
+            const double partnerCoef = pp > partnerPower ? agcCoef[0] : agcCoef[1];
+            mainPower += (pm - mainPower) * mainCoef;
+            partnerPower += (pp - partnerPower) * partnerCoef;
             partnerPowerSlow += (partnerPower - partnerPowerSlow) * agcCoef[3];
             if (partnerPower >= 0.85 * partnerPowerSlow) {
                 const double limit = mainPower * agcTarget;
@@ -206,30 +216,35 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
                     (partnerPower > limit && partnerPower > 1e-20) ? std::sqrt(limit / partnerPower) : 1.0;
                 agcGain += (goal - agcGain) * (agcGain > goal ? agcCoef[0] : agcCoef[1]);
             }
+            s[i] = pv * agcGain + yi;
         }
+    } else {
+        // With no partners p is all zeros, and 0 x gain + y is y.
+        for (int i = 0; i < n; ++i) s[i] = p[i] * partnerGain * agcGain + y[i];
+    }
 
-        double s = pv * agcGain + yi;
+    // The fade-in's position only grows with the age, so its samples are a prefix of the piece.
+    for (int i = 0; i < n; ++i) {
+        const double fadePos = ages[i] * sampleRate + 0.5;
+        if (!(fadePos < 2e9)) break;
+        const int i0 = static_cast<int>(fadePos);
+        if (i0 >= fadeLen) break;
+        s[i] *= static_cast<double>(i0) / fadeDen;
+    }
 
-        const double fadePos = age * sampleRate + 0.5;
-        if (fadePos < 2e9) {
-            const int i0 = static_cast<int>(fadePos);
-            if (i0 < fadeLen) s *= static_cast<double>(i0) / fadeDen;
-        }
-
-        double res = params.resonance;
-        if (!held) {
+    if (held) {
+        std::fill_n(resOut, n, params.resonance);
+    } else {
+        for (int i = 0; i < n; ++i) {
             releaseEnv *= releaseMul;
             resonanceDamp *= resonanceDampCoef;
-            s *= releaseEnv;
+            s[i] *= releaseEnv;
             // Only resonance above 0.95 is pulled down, towards 0.95.
-            res = std::min(res, 0.95 + (res - 0.95) * resonanceDamp);
+            resOut[i] = std::min(params.resonance, 0.95 + (params.resonance - 0.95) * resonanceDamp);
         }
-
-        uOut[i] = s * bankNorm;
-        resOut[i] = res;
-        ages[i] = age;
-        age += invRate;
     }
+    for (int i = 0; i < n; ++i) uOut[i] = s[i] * bankNorm;
+    age = endAge;
 
     kernels.cutoff(ages, n, keyTrack, params.envAmt, fcOut);
     if (lfoOn)
@@ -252,16 +267,17 @@ void Voice::finishChunk() noexcept
 void Voice::mixFilterOutput(int n, const double* g, double* out, double* out2) noexcept
 {
     const double twin = bankNorm > 0.0 ? ownNorm / bankNorm : 1.0;
-    for (int i = 0; i < n; ++i) {
-        const double filtered = velGain * g[i];
-        out[i] += filtered;
-        if (out2 != nullptr) out2[i] += twin * filtered;
-        if (std::fabs(filtered) < 1e-5) {
-            if (silentSamples < (1 << 30)) ++silentSamples;
-        } else {
-            silentSamples = 0;
-        }
-    }
+    for (int i = 0; i < n; ++i) out[i] += velGain * g[i];
+    if (out2 != nullptr)
+        for (int i = 0; i < n; ++i) out2[i] += twin * (velGain * g[i]);
+    // Only the run of quiet samples at the end counts, so it is found from the back.
+    int loud = n - 1;
+    while (loud >= 0 && std::fabs(velGain * g[loud]) < 1e-5) --loud;
+    constexpr int kCountCap = 1 << 30;
+    if (loud >= 0)
+        silentSamples = n - 1 - loud;
+    else if (silentSamples < kCountCap)
+        silentSamples = n < kCountCap - silentSamples ? silentSamples + n : kCountCap;
 }
 
 void Voice::renderChunk(double* out, int n, double* out2) noexcept

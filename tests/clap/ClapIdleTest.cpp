@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "tests/clap/ClapTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 namespace quillimore::test {
 namespace {
@@ -11,15 +12,10 @@ namespace {
 using namespace std::chrono_literals;
 using ClapIdle = ClapInstanceTest;
 
-// Waits (up to two seconds, for loaded machines) until done() holds.
+// Waits, boundedly, until done() holds: the pacing thread runs on the machine's time.
 template <typename F>
 bool eventually(F&& done) {
-  const auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
+  return quillimore::test::waitUntil(std::forward<F>(done), quillimore::test::kPatience, 2ms);
 }
 
 TEST_F(ClapIdle, HostTimerOf20MsDrivesTheTickOnTheMainThread) {

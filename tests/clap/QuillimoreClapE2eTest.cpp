@@ -26,6 +26,7 @@
 #include "mem/MachineRegion.h"
 #include "plugin/ParamId.h"
 #include "plugin/Quillimore.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/RealtimeGuard.h"
 #include "tests/support/ModuleTestFixture.h"
 #include "tests/support/TestModules.h"
@@ -639,9 +640,7 @@ TEST_F(QuillimoreClapE2e, AMemoryThatCannotBeSavedIsToldToTheHostsLog) {
   ASSERT_NE(plugin, nullptr);
   ASSERT_TRUE(plugin->init(plugin));
   moveForget(plugin, 30.0);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (logging.heard().empty() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  quillimore::test::waitUntil([&] { return !logging.heard().empty(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // more ticks: still one message
   plugin->destroy(plugin);
 

@@ -5,12 +5,11 @@
 #include "plugin/ParamId.h"
 #include "plugin/UserPresetFile.h"
 #include "tests/support/PluginFixture.h"
+#include "tests/support/WaitUntil.h"
 
-#include <chrono>
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,15 +30,14 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Calls `step` until it returns true, for at most five seconds.
-template <class Step>
-bool within5s(Step&& step) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-        if (step()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+// Ticks `p` until its memory is open. A save announces itself through the region only while the
+// memory is open, and an open can be put off for a moment by another process opening or
+// building the same region at the same time.
+bool tickUntilOpen(TestPlug& p) {
+    return quillimore::test::waitUntil([&] {
+        p.OnIdle();
+        return p.machine.isOpen();
+    });
 }
 
 TEST_F(UserPresetLibrary, SaveRenameAndDeleteKeepThePresetNameAndIndexInStep) {
@@ -121,11 +119,11 @@ TEST_F(UserPresetLibrary, TwoProcessesSeeEachOthersChangesThroughTheSharedRevisi
         int code = 0;
         {
             TestPlug b(folder.string(), region);
-            b.OnIdle();
+            if (!tickUntilOpen(b)) code = 14;
             char byte = 0;
             if (::read(go[0], &byte, 1) != 1) code = 10;  // the parent has read its empty list
             if (code == 0 && !b.savePreset("from child")) code = 11;
-            if (code == 0 && !within5s([&] {
+            if (code == 0 && !quillimore::test::waitUntil([&] {
                     b.OnIdle();
                     return contains(b.uiUserPresetNames(), "from parent");
                 })) {
@@ -137,14 +135,19 @@ TEST_F(UserPresetLibrary, TwoProcessesSeeEachOthersChangesThroughTheSharedRevisi
     }
     ::close(go[0]);
     TestPlug& a = makePlug();
-    a.OnIdle();
+    const bool open = tickUntilOpen(a);
+    if (!open) {
+        ::close(go[1]);  // the child reads the end of the pipe and leaves
+        ::waitpid(child, nullptr, 0);
+    }
+    ASSERT_TRUE(open);
     EXPECT_TRUE(a.uiUserPresetNames().empty());
     const uint64_t revision = a.machine.presetsRevision();
     ASSERT_EQ(::write(go[1], "g", 1), 1);
     ::close(go[1]);
 
     // The list was loaded once; only the revision raised by the other process reloads it.
-    EXPECT_TRUE(within5s([&] {
+    EXPECT_TRUE(quillimore::test::waitUntil([&] {
         a.OnIdle();
         return contains(a.uiUserPresetNames(), "from child");
     }));
@@ -154,7 +157,7 @@ TEST_F(UserPresetLibrary, TwoProcessesSeeEachOthersChangesThroughTheSharedRevisi
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child did not see the parent's preset";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child: 10 no go, 11 save refused, 12 the parent's preset not seen, 13 wrong count, 14 memory never opened";
     a.OnIdle();
     EXPECT_EQ(a.uiUserPresetNames(), (std::vector<std::string>{"from child", "from parent"}));
 }

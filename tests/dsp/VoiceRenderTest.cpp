@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
+#include <xmmintrin.h>
 
 using namespace dsptest;
 
@@ -298,7 +301,7 @@ TEST(VoiceRendering, BlockUpdateRaisesOnlyTheMalletsMainModesWithItsLevel)
     for (const Case c : {Case{1, 1.12}, Case{2, 1.0}, Case{4, 1.0}}) {
         SCOPED_TRACE(c.exciter);
         VoiceParams p = paramsFor(0, c.exciter);
-        const Partner fifth{7, 1.0};
+        const Partner fifth{7, 0.5};
         Voice v = startVoice(p, 48, nullptr, &fifth, 1);
         v.energy = 10;
         v.blockUpdate();
@@ -309,8 +312,9 @@ TEST(VoiceRendering, BlockUpdateRaisesOnlyTheMalletsMainModesWithItsLevel)
             EXPECT_DOUBLE_EQ(v.a1[k], m.a1);
             EXPECT_DOUBLE_EQ(v.a2[k], m.r * m.r);
             const ResonatorCoefs pm = resonatorCoefs(v.partnerFreq[0][k], v.partnerAmp[0][k], v.partnerQ[0][k], 48000);
-            EXPECT_DOUBLE_EQ(v.partnerA1[0][k], pm.a1);
-            EXPECT_DOUBLE_EQ(v.partnerB0[0][k], pm.b0);
+            EXPECT_DOUBLE_EQ(v.partnerA1[k], pm.a1);
+            EXPECT_DOUBLE_EQ(v.partnerB0[k], 0.5 * pm.b0); // the bank's weight rides in b0 and b2
+            EXPECT_DOUBLE_EQ(v.partnerB2[k], -0.5 * pm.b0 * pm.r);
         }
     }
 }
@@ -386,10 +390,11 @@ TEST(VoiceRendering, PartnerLimiterCutsFastAndRecoversSlowly)
             const double y = v.b0[0] * x + z1;
             z1 = z2 - v.a1[0] * y;
             z2 = v.b2[0] * x - v.a2[0] * y;
-            const double bank = v.partnerB0[0][0] * y + pz1;
-            pz1 = pz2 - v.partnerA1[0][0] * bank;
-            pz2 = v.partnerB2[0][0] * y - v.partnerA2[0][0] * bank;
-            const double part = c.weight * bank * v.partnerGain;
+            const double bank = v.partnerB0[0] * y + pz1;
+            pz1 = pz2 - v.partnerA1[0] * bank;
+            pz2 = v.partnerB2[0] * y - v.partnerA2[0] * bank;
+            // The bank's weight rides in its input coefficients.
+            const double part = bank * v.partnerGain;
             mainP += (y * y - mainP) * (y * y > mainP ? k[0] : k[2]);
             partP += (part * part - partP) * (part * part > partP ? k[0] : k[1]);
             slow += (partP - slow) * k[3];
@@ -446,5 +451,87 @@ TEST(VoiceRendering, LadderFilterSubStepsAverageTheFourthStage)
         for (int i = 0; i < n; ++i) ASSERT_NEAR(g[static_cast<std::size_t>(i)], wantG[static_cast<std::size_t>(i)], 1e-12) << i;
         EXPECT_EQ(v.prevFilterIn, u.back());
         for (int s = 0; s < 4; ++s) EXPECT_NEAR(v.ladder[s], want.st[s], 1e-12);
+    }
+}
+
+TEST(VoiceRendering, SilenceCountFollowsOnlyTheQuietRunAtTheEnd)
+{
+    // The count of quiet output samples carries across calls, restarts after a loud one and
+    // stops at 2^30; a NaN counts as loud.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        int before;
+        std::vector<double> g;
+        int after;
+    };
+    const Case cases[] = {
+        {"all quiet", 5, {0, 1e-6, -1e-6}, 8},
+        {"loud last", 5, {0, 0, 1}, 0},
+        {"loud inside", 5, {0, 1, 0, 0}, 2},
+        {"NaN inside", 5, {0, nan, 0}, 1},
+        {"at the cap", 1 << 30, {0, 0}, 1 << 30},
+        {"reaches the cap", (1 << 30) - 1, {0, 0, 0}, 1 << 30},
+        {"loud after the cap", 1 << 30, {1, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Voice v = startVoice(paramsFor(0, 1));
+        v.velGain = 2.0; // 1e-6 x 2 stays under the 1e-5 line
+        v.silentSamples = c.before;
+        const int n = static_cast<int>(c.g.size());
+        std::vector<double> out(c.g.size(), 0.5), out2(c.g.size(), 0.0);
+        v.mixFilterOutput(n, c.g.data(), out.data(), out2.data());
+        EXPECT_EQ(v.silentSamples, c.after);
+        if (!std::isnan(c.g[1])) {
+            EXPECT_EQ(out[1], 0.5 + 2.0 * c.g[1]);
+        }
+    }
+}
+
+TEST(VoiceRendering, SpentMalletDrawsNoNoiseAndSoundsTheSame)
+{
+    // A Mallet's burst ends with its envelope and filter state at exactly zero; from there the
+    // voice skips its exciter. A copy kept running it (on a state of 1e-300, nothing audible)
+    // must feed its filter the same input. Subnormals are flushed, as in the plug-in's audio
+    // callback; without that the burst's envelope would stall among them instead of ending.
+    struct FlushSubnormals {
+        unsigned saved = _mm_getcsr();
+        FlushSubnormals() { _mm_setcsr(saved | 0x8040); }
+        ~FlushSubnormals() { _mm_setcsr(saved); }
+    } flush;
+    VoiceParams p = paramsFor(0, 1);
+    p.bodyDecay = 2400; // rings long after the burst
+    Voice v = startVoice(p, 48);
+    for (int i = 0; i < 60 && !(v.noiseEnv == 0.0 && v.noiseState == 0.0); ++i) feed(v, 4800);
+    ASSERT_EQ(v.noiseEnv, 0.0);
+    ASSERT_EQ(v.noiseState, 0.0);
+    Voice running = v;
+    running.noiseState = 1e-300;
+    const uint64_t drawn = v.rng.state;
+    const FilterFeed skipped = feed(v, 4800);
+    const FilterFeed full = feed(running, 4800);
+    EXPECT_EQ(v.rng.state, drawn);
+    EXPECT_NE(running.rng.state, drawn);
+    const double level = std::fabs(full.u[0]);
+    ASSERT_GT(level, 1e-9); // the body still rings
+    for (std::size_t i = 0; i < full.u.size(); ++i) ASSERT_NEAR(skipped.u[i], full.u[i], 1e-12 * level) << i;
+}
+
+TEST(VoiceRendering, BowSwellIsLeftOutOnlyWhereItCannotMatter)
+{
+    // The Bow's noise state across the age where the swell e^(-12 age) is no longer computed
+    // follows the sample-by-sample exciter, which always computes it. A swell left out too
+    // early would shift the state by more than the normal draws' few ulp.
+    Voice v = startVoice(paramsFor(0, 2));
+    v.age = 2.0;
+    Voice bySample = v;
+    for (int block = 0; block < 150; ++block) { // to 3.6 s
+        feed(v, 512);
+        for (int i = 0; i < 512; ++i) {
+            bySample.exciterSample();
+            bySample.age += 1 / 48000.0;
+        }
+        ASSERT_NEAR(v.noiseState, bySample.noiseState, 1e-15) << block;
     }
 }

@@ -1,5 +1,6 @@
 // IdleService: worker fallback, host pumps, leave waits for a tick in progress.
 #include "framework/IdleService.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +28,10 @@ struct CountingClient : IdleClient {
   }
 };
 
+// Waits, boundedly, until pred() holds: the worker runs on the machine's time.
 template <class Pred>
-bool waitFor(Pred pred, std::chrono::milliseconds limit = 3000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+bool waitFor(Pred pred) {
+  return quillimore::test::waitUntil(pred, quillimore::test::kPatience, 1ms);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "mem/MachineMemory.h"
 #include "mem/SharedAccess.h"
 #include "tests/support/RegionFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 namespace qm = quillimore::mem;
+using quillimore::test::kPatience;
+using quillimore::test::waitUntil;
 using quillimore::testing::RegionFixture;
 using quillimore::testing::runInChild;
 
@@ -331,28 +333,21 @@ TEST_F(RegionLockTest, TwoProcessesEngravingAtOnceLoseNoEvent)
 
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
+    // Each engraver, on the real clock, does what the idle tick does: an open or an engrave that
+    // misses the lock (the other process holds it, and may be descheduled while it does) is
+    // tried again after the back-off, with the same event, until it gets through.
     auto engraver = [&] {
-        // Opening and a write that meet the lock held are tried again, as the idle tick does:
-        // a holder that the scheduler stops for longer than one brief try must cost no event.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         qm::MachineMemory h(store.path(), regionName);
-        while (!h.open(kNow)) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        if (!waitUntil([&] { return h.open(kNow); }, kPatience, std::chrono::milliseconds(1)))
+            return 1;
         char c;
         if (::read(go[0], &c, 1) != 1) // both start together, so their writes interleave
             return 3;
         quillimore::dsp::InkEvent e{7.0, 0.001, 60, 1.0};
         const double pcs[] = {0, 7, 4};
-        for (int i = 0; i < kEvents; ++i) {
-            while (!h.engrave(&e, 1, pcs, kNow)) {
-                if (std::chrono::steady_clock::now() > deadline)
-                    return 2;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        }
+        for (int i = 0; i < kEvents; ++i)
+            if (!waitUntil([&] { return h.engrave(&e, 1, pcs, kNow); }, kPatience, std::chrono::milliseconds(1)))
+                return 2;
         h.releaseSlot();
         return 0;
     };

@@ -14,6 +14,7 @@
 #include "abi/vst3/ChannelContext.h"
 #include "abi/vst3/MidiMapping.h"
 #include "abi/vst3/PlugView.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/vst3/TestSynthHost.h"
 
 using namespace std::chrono_literals;
@@ -28,12 +29,7 @@ constexpr vst::ParamID kBypass = 65536;
 
 // Waits (up to a generous limit, machines are busy) until the instance reports `ticks` idle ticks.
 bool waitForTicks(qhost::Vst3Instance& inst, int ticks) {
-  const auto end = std::chrono::steady_clock::now() + 5s;
-  while (report(inst).r.idleTicks < ticks) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
+  return quillimore::test::waitUntil([&] { return report(inst).r.idleTicks >= ticks; });
 }
 
 std::string readFile(const std::string& path) {
@@ -671,8 +667,7 @@ TEST(Vst3View, WithoutAFrameRunLoopTheIdleWorkerDeliversEditorRequests) {
   qhost::PlugFrame frame(false);
   view->setFrame(&frame);
   ASSERT_EQ(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), vst::kResultOk);
-  const auto end = std::chrono::steady_clock::now() + 5s;
-  while (inst->handler().calls().size() < 3 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+  quillimore::test::waitUntil([&] { return inst->handler().calls().size() >= 3; });
   EXPECT_EQ(inst->handler().calls().size(), 3u);
   view->removed();  // waits for the worker's tick, which delivered the resize with the gesture
   EXPECT_EQ(frame.resizes.size(), 1u);
