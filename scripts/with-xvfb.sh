@@ -23,7 +23,8 @@ cleanup() {
   rm -f "$numfile"
 }
 trap cleanup EXIT
-for _ in $(seq 1 100); do
+# A loaded machine (a whole test suite in parallel) can take long to start it: wait up to 60 s.
+for _ in $(seq 1 600); do
   [ -s "$numfile" ] && break
   if ! kill -0 "$xvfb" 2>/dev/null; then
     echo "with-xvfb: Xvfb did not start" >&2
@@ -32,7 +33,7 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 if [ ! -s "$numfile" ]; then
-  echo "with-xvfb: Xvfb gave no display number within 10 s" >&2
+  echo "with-xvfb: Xvfb gave no display number within 60 s" >&2
   exit 1
 fi
 export DISPLAY=":$(tr -d '[:space:]' <"$numfile")"

@@ -35,6 +35,16 @@ using Ctrl = qlui::PanelState::Ctrl;
 constexpr uint32_t kLetterbox = 0x0A0C0F;
 constexpr vst::ParamID kCarveId = 2;
 
+// 0xRRGGBB of what the panel draws at canvas point (x, y) in a state like `state`.
+uint32_t pixelOf(const qlui::PanelState& state, int x, int y) {
+    qlui::PanelRenderer renderer;
+    renderer.render(state, 1.f);
+    const auto& c = renderer.canvas();
+    uint32_t word = 0;
+    std::memcpy(&word, c.pixels() + static_cast<size_t>(y) * static_cast<size_t>(c.stride()) + static_cast<size_t>(x) * 4, 4);
+    return word & 0xFFFFFFu;
+}
+
 // Where the panel draws a control in a state like `state`, in canvas units (the window's pixels
 // at the default size).
 std::optional<qlui::Hit> hitOf(const qlui::PanelState& state, Ctrl ctrl, int32_t index) {
@@ -65,12 +75,7 @@ protected:
     // The first frame has been drawn (and its controls are known) once the window shows what
     // the panel draws at a point of the header, rather than the letterbox behind it.
     void waitForFirstFrame(XParent& parent) {
-        qlui::PanelRenderer reference;
-        reference.render(qlui::PanelState{}, 1.f);
-        const auto& c = reference.canvas();
-        uint32_t word = 0;
-        std::memcpy(&word, c.pixels() + 6 * static_cast<size_t>(c.stride()) + 6 * 4, 4);
-        const uint32_t header = word & 0xFFFFFFu;
+        const uint32_t header = pixelOf(qlui::PanelState{}, 6, 6);
         EXPECT_NE(header, kLetterbox);
         EXPECT_TRUE(eventually([&] { return parent.pixel(6, 6) == header; })) << std::hex << parent.pixel(6, 6);
     }
@@ -103,7 +108,6 @@ protected:
         parent.moveTo(x, y);
         parent.button(true);
         parent.button(false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(80));  // a few editor frames
     }
     void typeKey(XParent& parent, KeySym sym) {
         const KeyCode code = XKeysymToKeycode(parent.display, sym);
@@ -171,7 +175,6 @@ TEST_F(EditorInHost, AClickOnAKeySoundsInTheNextBlocks) {
 TEST_F(EditorInHost, APresetNameTypedInTheMenuIsSaved) {
     const auto editor = openVst3Editor();
     ASSERT_TRUE(editor);
-    e2e::Player& p = editor->player;
     XParent& parent = editor->parent;
 
     const auto box = hitOf(qlui::PanelState{}, Ctrl::PresetBox, -1);
@@ -182,8 +185,14 @@ TEST_F(EditorInHost, APresetNameTypedInTheMenuIsSaved) {
     menu.presetCategory = 0;  // "Init" is the current preset
     const auto saveAs = hitOf(menu, Ctrl::PresetSaveAs, -1);
     ASSERT_TRUE(saveAs);
-    click(parent, static_cast<int>(saveAs->rect.x + saveAs->rect.w / 2),
-          static_cast<int>(saveAs->rect.y + saveAs->rect.h / 2));
+    const int sx = static_cast<int>(saveAs->rect.x + saveAs->rect.w / 2);
+    const int sy = static_cast<int>(saveAs->rect.y + saveAs->rect.h / 2);
+    // The editor finds what a click hits among the controls of the frame it drew last: the
+    // second click waits until the window shows the open menu.
+    const uint32_t item = pixelOf(menu, sx, sy);
+    ASSERT_NE(item, pixelOf(qlui::PanelState{}, sx, sy));
+    EXPECT_TRUE(eventually([&] { return parent.pixel(sx, sy) == item; })) << std::hex << parent.pixel(sx, sy);
+    click(parent, sx, sy);
     for (const KeySym k : {XK_d, XK_u, XK_s, XK_k, XK_space, XK_p, XK_a, XK_d}) typeKey(parent, k);
     typeKey(parent, XK_Return);
 

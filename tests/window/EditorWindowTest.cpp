@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         EditorFixture::SetUp();
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-xvfb.sh";
-        baseThreads = procEntries("/proc/self/task");
+        baseThreads = liveThreads();
     }
     // The pixel a headless editor of an instance with the same settings draws at a window point.
     static uint32_t reference(QuillimoreUI& headless, int x, int y) {
@@ -46,14 +46,16 @@ TEST_F(EditorWindow, TheWindowShowsThePanelLetterboxedAndFollowsItsParent) {
     XParent parent(1920, 660);
     ASSERT_TRUE(parent.ok());
     TestPlug& plug = makePlug();
-    QuillimoreUI ui;
-    ASSERT_TRUE(ui.Open(reinterpret_cast<unsigned long>(parent.handle()), 960, 660, plug));
-
-    // The view takes the parent's size, the panel sits in its middle at scale 1.
+    // The reference first: making it marks the tour seen, which the window's editor reads at
+    // its first frame (else a welcome card lies over its panel).
     QuillimoreUI& headless = makeEditor();
     headless.drawWidth = 1920;
     headless.drawHeight = 660;
     ASSERT_TRUE(headless.renderFrame());
+    QuillimoreUI ui;
+    ASSERT_TRUE(ui.Open(reinterpret_cast<unsigned long>(parent.handle()), 960, 660, plug));
+
+    // The view takes the parent's size, the panel sits in its middle at scale 1.
     ASSERT_TRUE(eventually([&] { return parent.pixel(10, 330) == kLetterbox && parent.pixel(1910, 330) == kLetterbox; }));
     // The panel's pixels where a headless frame has them (the view shows the letterbox colour
     // before its first frame, so the panel itself is what is waited for).
@@ -119,9 +121,10 @@ TEST_F(EditorWindow, TheGripUnderThePointerChangesTheStoredSize) {
         parent.moveTo(gx + 30 * step, gy);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_TRUE(eventually([&] { return plug.editorWidth.load() == 1200; })) << plug.editorWidth.load();
+    // The editor thread stores the width, then the height: both are waited for.
+    EXPECT_TRUE(eventually([&] { return plug.editorWidth.load() == 1200 && plug.editorHeight.load() == 825; }))
+        << plug.editorWidth.load() << "x" << plug.editorHeight.load();
     parent.button(false);
-    EXPECT_EQ(plug.editorHeight.load(), 825);
     EXPECT_TRUE(eventually([&] { return !ui.resizing; }));
     ui.Close();
 }
@@ -147,7 +150,7 @@ TEST_F(EditorWindow, OpeningAndClosingLeavesNoThreadDescriptorOrWindow) {
         b.Close();
     }
     EXPECT_TRUE(parent.children().empty());
-    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+    EXPECT_EQ(liveThreads(), baseThreads);
     EXPECT_EQ(procEntries("/proc/self/fd"), fds);
 }
 
@@ -160,7 +163,7 @@ TEST_F(EditorWindow, DestroyingTheInstanceClosesItsOpenEditor) {
     EXPECT_EQ(parent.children().size(), 1u);
     plugs.clear();
     EXPECT_TRUE(parent.children().empty());
-    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+    EXPECT_EQ(liveThreads(), baseThreads);
 }
 
 // A host that destroys its window before closing the editor: the view goes with it, the loop
@@ -178,7 +181,7 @@ TEST_F(EditorWindow, AWindowDestroyedUnderTheEditorEndsItsLoop) {
     EXPECT_TRUE(eventually([&] { return !ui.running.load(); }));
     ui.Close();
     EXPECT_EQ(ui.plugin, nullptr);
-    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+    EXPECT_EQ(liveThreads(), baseThreads);
 }
 
 // Opening an editor that is already open changes nothing.
@@ -206,10 +209,10 @@ TEST_F(EditorWindow, TheInstanceReplacesAnOpenEditorWhenOpenedAgain) {
     ASSERT_EQ(plug.OpenWindow(parent.handle()), parent.handle());
     EXPECT_NE(plug.editor, nullptr);
     EXPECT_EQ(parent.children().size(), 1u);
-    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads + 1);
+    EXPECT_EQ(liveThreads(), baseThreads + 1);
     plug.CloseWindow();
     EXPECT_TRUE(parent.children().empty());
-    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+    EXPECT_EQ(liveThreads(), baseThreads);
 }
 
 // The X server goes away under an open editor in a host whose process-wide Xlib handler lets
@@ -230,7 +233,7 @@ TEST_F(EditorWindow, AServerThatGoesAwayStopsTheEditor) {
     EXPECT_TRUE(eventually([&] { return !ui.running.load(); }));
     ui.Close();
     XSetIOErrorHandler(before);
-    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+    EXPECT_EQ(liveThreads(), baseThreads);
 }
 
 // A display that takes the connection and never answers (a hung or far server): opening fails
@@ -265,7 +268,7 @@ TEST_F(EditorWindow, ADisplayThatNeverAnswersFailsOpeningWithinItsBound) {
     if (pending >= 0) ::close(pending);
     ::close(fd);
     EXPECT_TRUE(eventually([&] { return QuillimoreUI::reapLetGoThreads() == 0; }));
-    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+    EXPECT_EQ(liveThreads(), baseThreads);
 }
 
 TEST_F(EditorWindow, AParentThatDoesNotExistOpensNothing) {
@@ -275,7 +278,7 @@ TEST_F(EditorWindow, AParentThatDoesNotExistOpensNothing) {
     EXPECT_FALSE(ui.running.load());
     ui.Close();
     EXPECT_EQ(ui.plugin, nullptr);
-    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+    EXPECT_EQ(liveThreads(), baseThreads);
 }
 
 TEST_F(EditorWindow, WithoutAReachableDisplayOpeningFailsAtOnce) {
@@ -294,7 +297,7 @@ TEST_F(EditorWindow, WithoutAReachableDisplayOpeningFailsAtOnce) {
         EXPECT_FALSE(ui.running.load());
     }
     ::setenv("DISPLAY", kept.c_str(), 1);
-    EXPECT_EQ(procEntries("/proc/self/task"), baseThreads);
+    EXPECT_EQ(liveThreads(), baseThreads);
 }
 
 }  // namespace

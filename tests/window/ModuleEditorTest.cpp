@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "abi/clap/ext/Gui.h"
 #include "abi/vst3/PlugView.h"
@@ -113,7 +115,10 @@ TEST_F(ModuleEditor, ClapEditorsOpenedTenTimesAndTwoAtOnceLeaveNothingBehind) {
     openBoth();  // the first editors load what stays loaded; count from after them
     gui->destroy(a->plugin());
     gui->destroy(b->plugin());
-    const int threads = procEntries("/proc/self/task");
+    // Each instance's first moments start the module's idle worker, which ends by itself a
+    // period later, maybe within this test: what is checked is that no thread the editors
+    // started is left, not the bare count.
+    const std::set<int> threads = liveThreadIds();
     const int fds = procEntries("/proc/self/fd");
     for (int round = 0; round < 10; ++round) {
         openBoth();
@@ -124,7 +129,7 @@ TEST_F(ModuleEditor, ClapEditorsOpenedTenTimesAndTwoAtOnceLeaveNothingBehind) {
         gui->destroy(b->plugin());
     }
     EXPECT_TRUE(parent.children().empty());
-    EXPECT_EQ(procEntries("/proc/self/task"), threads);
+    EXPECT_EQ(threadsSince(threads), std::vector<int>{});
     EXPECT_EQ(procEntries("/proc/self/fd"), fds);
 
     // An instance destroyed with its editor open takes the editor with it.
@@ -132,7 +137,7 @@ TEST_F(ModuleEditor, ClapEditorsOpenedTenTimesAndTwoAtOnceLeaveNothingBehind) {
     a->destroy();
     b->destroy();
     EXPECT_TRUE(parent.children().empty());
-    EXPECT_EQ(procEntries("/proc/self/task"), threads);
+    EXPECT_EQ(threadsSince(threads), std::vector<int>{});
 }
 
 TEST_F(ModuleEditor, WithoutADisplayBothFormatsRefuseTheEditorCleanly) {

@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,7 +142,7 @@ TEST_F(WindowLayer, KeysArriveAsCodesAndTextAsUtf8) {
         eventually([&] {
             for (const Event& e : drain(0.02)) got.push_back(e);
             return !only(got, Event::kKeyPress).empty() && (!c.text || !only(got, Event::kText).empty());
-        }, 2);
+        });
         for (const Event& e : drain(0.05)) got.push_back(e);
         const std::vector<Event> keys = only(got, Event::kKeyPress);
         const std::vector<Event> texts = only(got, Event::kText);
@@ -202,6 +203,23 @@ TEST_F(WindowLayer, AnErrorArrivingWithTheEventsEndsNothing) {
         drain(0.02);
         return connection->errorCount() > before;
     }));
+}
+
+// The thread count the life-cycle tests compare: a thread counts while it runs and never once
+// joined, however soon after the join it is looked at.
+TEST(LiveThreads, ARunningThreadCountsAndAJoinedOneNeverDoes) {
+    const int base = liveThreads();
+    ASSERT_GE(base, 1);
+    for (int round = 0; round < 2000; ++round) {
+        std::promise<void> go;
+        std::thread t([ready = go.get_future()] { ready.wait(); });
+        const int running = liveThreads();
+        go.set_value();
+        t.join();
+        const int joined = liveThreads();
+        ASSERT_EQ(running, base + 1) << "round " << round;
+        ASSERT_EQ(joined, base) << "round " << round;
+    }
 }
 
 TEST(ScaleFactor, XftDpiOverNinetySix) {

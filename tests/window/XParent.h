@@ -10,9 +10,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <set>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "tests/support/WaitUntil.h"
 
 namespace quillimore::test {
 
@@ -102,17 +110,14 @@ public:
     Window window = 0;
 };
 
-// Polls `done` for up to `seconds`; true as soon as it holds.
-inline bool eventually(const std::function<bool()>& done, double seconds = 5) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
+// Polls `done` until it holds (true) or `limit` has passed (false), with the tests' shared
+// patience for a loaded machine, where the editor thread and the X server may wait long for a
+// core.
+inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience) {
+    return waitUntil(done, limit, std::chrono::milliseconds(10));
 }
 
-// Entries of a /proc folder of this process (threads: "task", descriptors: "fd").
+// Entries of a /proc folder of this process (descriptors: "fd").
 inline int procEntries(const char* folder) {
     DIR* d = opendir(folder);
     if (d == nullptr) return -1;
@@ -122,6 +127,62 @@ inline int procEntries(const char* folder) {
     }
     closedir(d);
     return n;
+}
+
+// This process's threads that are not ending. A joined thread is still listed in /proc for a
+// moment: the kernel wakes the joiner before it has finished the thread's exit, and under load
+// that moment can be long. Such a thread already carries the kernel's exiting flag in the ninth
+// field of its stat line, so it is left out here rather than waited for.
+inline std::set<int> liveThreadIdsOnce() {
+    constexpr unsigned long kExiting = 0x4;  // PF_EXITING
+    std::set<int> ids;
+    DIR* d = opendir("/proc/self/task");
+    if (d == nullptr) return ids;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string path = std::string("/proc/self/task/") + e->d_name + "/stat";
+        FILE* f = std::fopen(path.c_str(), "r");
+        if (f == nullptr) continue;  // gone since the listing
+        char line[1024] = {};
+        const size_t got = std::fread(line, 1, sizeof line - 1, f);
+        std::fclose(f);
+        if (got == 0) continue;  // gone since it was opened
+        // "tid (name) state ppid pgrp session tty tpgid flags ...": the name may hold anything.
+        const char* close = std::strrchr(line, ')');
+        char state = 0;
+        unsigned long flags = 0;
+        if (close == nullptr || std::sscanf(close + 1, " %c %*d %*d %*d %*d %*d %lu", &state, &flags) != 2) {
+            ids.insert(std::atoi(e->d_name));  // a line of another form: counted, so nothing hides
+            continue;
+        }
+        if ((flags & kExiting) == 0) ids.insert(std::atoi(e->d_name));
+    }
+    closedir(d);
+    return ids;
+}
+// A listing of /proc/self/task can end early when a thread leaves the list while it is read
+// (the kernel goes on from the entry it stopped at, which is gone): it is read again until two
+// listings agree.
+inline std::set<int> liveThreadIds() {
+    std::set<int> last = liveThreadIdsOnce();
+    for (int tries = 0; tries < 100; ++tries) {
+        std::set<int> now = liveThreadIdsOnce();
+        if (now == last) break;
+        last = std::move(now);
+    }
+    return last;
+}
+inline int liveThreads() { return static_cast<int>(liveThreadIds().size()); }
+
+// The live threads that were not live in `before`: what a piece of work left running. Unlike
+// a count, a thread of `before` that ended meanwhile (a module's idle worker winding down)
+// hides nothing here.
+inline std::vector<int> threadsSince(const std::set<int>& before) {
+    std::vector<int> started;
+    for (int id : liveThreadIds()) {
+        if (before.count(id) == 0) started.push_back(id);
+    }
+    return started;
 }
 
 }  // namespace quillimore::test
