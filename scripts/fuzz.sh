@@ -30,10 +30,13 @@ targets=(state_chunk memory_file presets_text midi_file)
 for target in "${targets[@]}"; do
   dirs=("$out/corpus/$target")
   [ -d "fuzz/regressions/$target" ] && dirs+=("fuzz/regressions/$target")
+  # A target's dictionary (tokens of its format) lets the fuzzer reach a reader's edges in seconds.
+  options=()
+  [ -f "fuzz/$target.dict" ] && options+=(-dict="fuzz/$target.dict")
   echo "== fuzz_$target: ${dirs[*]}, ${seconds} s"
   # New inputs go to the first folder (the build's corpus); the committed ones are only read.
   if ! "$out/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-      -print_final_stats=1 -artifact_prefix="$out/artifacts/$target-" "${dirs[@]}"; then
+      -print_final_stats=1 -artifact_prefix="$out/artifacts/$target-" "${options[@]}" "${dirs[@]}"; then
     failed+=("$target")
   fi
 done
