@@ -4,8 +4,10 @@
 # default 600) instead of failing on the package manager's lock.
 set -euo pipefail
 
-# Each room lists what it needs in scripts/packages/<room>.txt, one Debian package a line.
-mapfile -t packages < <(cat "$(dirname "$0")"/packages/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
+# Each room lists what it needs in scripts/packages/<room>.txt, one Debian package a line. Lists
+# named as arguments come on top (scripts/packages/extra/: what only one command needs, such as
+# the fuzzing compiler, so that building and playing the instrument does not install it).
+mapfile -t packages < <(cat "$(dirname "$0")"/packages/*.txt "$@" | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,7 +6,7 @@
 # input that did it is left in build/fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh scripts/packages/extra/fuzz.txt
 
 seconds="${QUILLIMORE_FUZZ_SECONDS:-30}"
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "fuzz.sh: QUILLIMORE_FUZZ_SECONDS must be a whole number" >&2; exit 2; }

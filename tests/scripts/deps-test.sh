@@ -53,7 +53,7 @@ run_case() {
   local name=$1 uid=$2 locked=$3 with_sudo=$4 missing=$5 wait=$6 want=$7 said=$8 calls=$9
   local bin=$work/$name/bin out got=0 problem=
   make_bin "$bin" "$uid" "$locked" "$with_sudo"
-  out=$(PATH=$bin FAKE_MISSING=$missing QUILLIMORE_APT_WAIT=$wait "$bin/bash" "$tree/scripts/deps.sh" 2>&1) || got=$?
+  out=$(PATH=$bin FAKE_MISSING=$missing QUILLIMORE_APT_WAIT=$wait "$bin/bash" "$tree/scripts/deps.sh" "${@:10}" 2>&1) || got=$?
   [ "$got" -eq "$want" ] || problem="exit status $got, expected $want"
   printf '%s\n' "$out" | grep -Eq -- "$said" || problem="${problem:+$problem; }output does not match /$said/"
   local ran
@@ -78,4 +78,9 @@ run_case gives-up 0 forever no "cmake" 0 1 'kept the package manager busy for 0 
 run_case needs-root 1000 0 no "cmake" 600 1 'needs root, and sudo is not installed' '^$'
 # Not root with sudo: says sudo will ask, and installs through it.
 run_case through-sudo 1000 0 yes "cmake" 600 0 'sudo will ask for your password' '^sudo env DEBIAN_FRONTEND=noninteractive apt-get .*update\|apt-get .*update\|sudo env'
+# The fuzzing compiler is only installed by the command that names its list: set-up and the
+# tests leave it out, the fuzzing run brings it.
+run_case fuzz-compiler-left-out 0 0 no "clang" 600 0 '.*' '^$'
+run_case fuzz-compiler-named 0 0 no "clang" 600 0 'install -y --no-install-recommends clang' \
+  'install -y --no-install-recommends clang' "$tree/scripts/packages/extra/fuzz.txt"
 [ "$failures" -eq 0 ]
