@@ -41,6 +41,11 @@ struct Kernels {
     // r = sqrt(-2 ln u1), out[2p] = r cos(2 pi u2) and out[2p + 1] = r sin(2 pi u2), within
     // 4e-16 of r: the normal values in the order the scalar generator gives them.
     void (*boxMuller)(const double* u1, const double* u2, int pairs, double* out) noexcept;
+    // The resonator coefficients of `count` modes, as resonatorCoefs gives them within a few ulp:
+    // frequency freq[k] x mul, amplitude amp[k], quality q[k]; gain scales b0 and b2
+    // (b2 = -b0 r, a1 = -2 r cos omega, a2 = r^2).
+    void (*resonators)(const double* freq, const double* amp, const double* q, int count, double mul, double gain,
+                       double rate, double* b0, double* b2, double* a1, double* a2) noexcept;
     // y[i] = tanh(x[i]) within 4 ulp over every double; NaN stays NaN, +-inf gives +-1.
     void (*tanh)(const double* x, double* y, int n) noexcept;
     // y[i] = e^x[i] and 2^x[i], within 2 ulp wherever the result is a normal number; 0 where it

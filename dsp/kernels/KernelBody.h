@@ -248,6 +248,56 @@ void mapN(const double* x, double* y, int n) noexcept
     }
 }
 
+// Four resonators' coefficients, as resonatorCoefs gives them, with `gain` folded into b0 and b2.
+inline void resonators4(V4 freq, V4 amp, V4 q, double mul, double gain, double rate, V4& b0, V4& b2, V4& a1,
+                        V4& a2) noexcept
+{
+    const V4 limit = splat(0.45 * rate);
+    V4 f = freq * mul;
+    f = limit < f ? limit : f; // NaN lands on 0 below, as with std::min and std::max
+    f = 0.0 < f ? f : splat(0.0);
+    const V4 omega = 0x1.921fb54442d18p+2 * f / rate;
+    const V4 r = exp4(q >= 0.5 ? -omega / (2.0 * q) : -omega);
+    // Close to the unit circle sqrt(1 - r) would round to nothing; keep a floor.
+    const V4 s = r > 0.999999999999 ? splat(1e-6) : sqrt4(1.0 - r);
+    V4 sinW, cosW;
+    sinCosTurn4(omega, sinW, cosW);
+    b0 = gain * (amp * s);
+    b2 = -b0 * r;
+    a1 = -2.0 * r * cosW;
+    a2 = r * r;
+}
+
+// Whole vectors, then a ragged tail through a padded copy.
+void resonators(const double* freq, const double* amp, const double* q, int count, double mul, double gain,
+                double rate, double* b0, double* b2, double* a1, double* a2) noexcept
+{
+    int k = 0;
+    V4 c0, c2, c1, c3;
+    for (; k + 4 <= count; k += 4) {
+        resonators4(load4(freq + k), load4(amp + k), load4(q + k), mul, gain, rate, c0, c2, c1, c3);
+        store4(b0 + k, c0);
+        store4(b2 + k, c2);
+        store4(a1 + k, c1);
+        store4(a2 + k, c3);
+    }
+    if (k < count) {
+        alignas(32) double f[4] = {0.0, 0.0, 0.0, 0.0}, a[4] = {0.0, 0.0, 0.0, 0.0}, qs[4] = {1.0, 1.0, 1.0, 1.0};
+        for (int j = 0; k + j < count; ++j) {
+            f[j] = freq[k + j];
+            a[j] = amp[k + j];
+            qs[j] = q[k + j];
+        }
+        resonators4(load4(f), load4(a), load4(qs), mul, gain, rate, c0, c2, c1, c3);
+        for (int j = 0; k + j < count; ++j) {
+            b0[k + j] = c0[j];
+            b2[k + j] = c2[j];
+            a1[k + j] = c1[j];
+            a2[k + j] = c3[j];
+        }
+    }
+}
+
 V4 cutoffOf(V4 age, V4 keyTrack, V4 envAmt) noexcept { return keyTrack * exp2_4(envAmt * exp4(-3.2 * age)); }
 
 void cutoff(const double* age, int n, double keyTrack, double envAmt, double* fc) noexcept
@@ -297,6 +347,6 @@ void boxMuller(const double* u1, const double* u2, int pairs, double* out) noexc
 } // namespace
 
 extern const Kernels kTable;
-const Kernels kTable = {QUILLIMORE_KERNEL_NAME, bank, ladder, cutoff, boxMuller, mapN<tanh4>, mapN<exp4>, mapN<exp2_4>};
+const Kernels kTable = {QUILLIMORE_KERNEL_NAME, bank, ladder, cutoff, boxMuller, resonators, mapN<tanh4>, mapN<exp4>, mapN<exp2_4>};
 
 } // namespace quillimore::dsp::QUILLIMORE_KERNEL_NAMESPACE
