@@ -4,6 +4,7 @@
 #include "ReferenceRender.h"
 
 #include "dsp/Kernels.h"
+#include "dsp/ModePower.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,37 @@ TEST(VectorMath, CutoffEnvelopeFollowsTheLibraryFormula)
                 const double want = 1234.5 * std::exp2(envAmt * std::exp(-3.2 * ages[i]));
                 EXPECT_NEAR(fc[i], want, 1e-14 * want) << "age " << ages[i];
             }
+        }
+    }
+}
+
+TEST(ResonatorKernel, MatchesTheScalarCoefficientsAndWritesOnlyItsModes)
+{
+    // Ordinary modes, one past the 0.45 x rate guard, a negative and a NaN frequency (both held
+    // at 0 Hz), a Q below 0.5 and one so high that sqrt(1 - r) takes its floor; ragged counts.
+    const double freq[] = {82.4, 440, 3000, 30000, -5, std::nan(""), 1200, 20, 9000};
+    const double amp[] = {1, 0.5, 0.25, 0.1, 0.3, 0.2, 0.7, 0.9, 0};
+    const double q[] = {200, 3000, 40, 500, 80, 80, 0.3, 1e12, 120};
+    const double rate = 48000, mul = 1.01, gain = 0.6;
+    for (const Kernels* k : builds()) {
+        for (int count : {1, 4, 5, 9}) {
+            SCOPED_TRACE(std::string(k->name) + " count " + std::to_string(count));
+            std::vector<double> b0(12, 7.0), b2(12, 7.0), a1(12, 7.0), a2(12, 7.0);
+            k->resonators(freq, amp, q, count, mul, gain, rate, b0.data(), b2.data(), a1.data(), a2.data());
+            for (int m = 0; m < count; ++m) {
+                const ResonatorCoefs c = resonatorCoefs(freq[m] * mul, amp[m], q[m], rate);
+                const double want[4] = {gain * c.b0, -(gain * c.b0) * c.r, c.a1, c.r * c.r};
+                const double got[4] = {b0[m], b2[m], a1[m], a2[m]};
+                for (int j = 0; j < 4; ++j) {
+                    if (want[j] == 0) {
+                        EXPECT_EQ(got[j], 0.0) << "mode " << m << " coefficient " << j;
+                        continue;
+                    }
+                    EXPECT_LE(ulpDistance(got[j], want[j]), 8.0) << "mode " << m << " coefficient " << j;
+                }
+            }
+            for (std::size_t m = static_cast<std::size_t>(count); m < b0.size(); ++m)
+                EXPECT_TRUE(b0[m] == 7.0 && b2[m] == 7.0 && a1[m] == 7.0 && a2[m] == 7.0) << "wrote past mode " << m;
         }
     }
 }
