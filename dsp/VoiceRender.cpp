@@ -253,7 +253,8 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
     for (int i = 0; i < n; ++i) uOut[i] = s[i] * bankNorm;
     age = endAge;
 
-    kernels.cutoff(ages, n, keyTrack, params.envAmt, fcOut);
+    kernels.cutoff(ages, n, cutoffPhase, invRate, keyTrack, params.envAmt, &cutoffAnchor, fcOut);
+    cutoffPhase = static_cast<int32_t>((cutoffPhase + n) % kCutoffSpan);
     if (lfoOn)
         for (int i = 0; i < n; ++i)
             fcOut[i] *= std::exp2((1.0 - std::cos(2.0 * std::numbers::pi * params.lfoRateHz * ages[i])) * 0.5

@@ -298,20 +298,48 @@ void resonators(const double* freq, const double* amp, const double* q, int coun
     }
 }
 
-V4 cutoffOf(V4 age, V4 keyTrack, V4 envAmt) noexcept { return keyTrack * exp2_4(envAmt * exp4(-3.2 * age)); }
-
-void cutoff(const double* age, int n, double keyTrack, double envAmt, double* fc) noexcept
+// e^(-3.2 age) needs no exponential per sample: each span of kCutoffSpan samples, counted from
+// the note-on, takes one for its first sample (the anchor) and multiplies it by the factors
+// e^(-3.2 j step). Every value is then two rounded exponentials and one product away from the
+// exact one, never a running product, and it depends only on where the sample lies in its
+// span, not on how the samples are cut into pieces: the anchor carries over between calls.
+void cutoff(const double* age, int n, int phase, double step, double keyTrack, double envAmt, double* anchor,
+            double* fc) noexcept
 {
+    if (n <= 0) return;
+    constexpr int S = kCutoffSpan;
+    alignas(32) double factor[S + 4] = {};
+    for (int f = 0; f < S; f += 4)
+        store4(factor + f, exp4((-3.2 * step) * (V4{0.0, 1.0, 2.0, 3.0} + static_cast<double>(f))));
     const V4 kt = splat(keyTrack);
     const V4 amt = splat(envAmt);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) store4(fc + i, cutoffOf(load4(age + i), kt, amt));
-    if (i < n) {
-        alignas(32) double tail[4] = {0.0, 0.0, 0.0, 0.0};
-        for (int j = 0; i + j < n; ++j) tail[j] = age[i + j];
-        const V4 r = cutoffOf(load4(tail), kt, amt);
-        for (int j = 0; i + j < n; ++j) fc[i + j] = r[j];
+    double a = *anchor;
+    int j = phase >= 0 && phase < S ? phase : 0;
+    for (int start = 0; start < n; start += kChunk) {
+        const int len = n - start < kChunk ? n - start : kChunk;
+        // The anchors of the spans that start in this run, a vector at a time.
+        alignas(32) double anchors[kChunk / S + 4] = {};
+        int spans = 0;
+        for (int i = j == 0 ? 0 : S - j; i < len; i += S) anchors[spans++] = -3.2 * age[start + i];
+        for (int k = 0; k < spans; k += 4) store4(anchors + k, exp4(load4(anchors + k)));
+        // e^(-3.2 age) sample by sample, a span's stretch at a time (each stretch may write up to
+        // three values past its end; the next stretch or the padding takes them).
+        alignas(32) double e[kChunk + 8];
+        int next = 0;
+        for (int i = 0; i < len;) {
+            if (j == 0) a = anchors[next++];
+            const int stretch = len - i < S - j ? len - i : S - j;
+            const V4 av = splat(a);
+            for (int t = 0; t < stretch; t += 4) store4(e + i + t, av * load4(factor + j + t));
+            i += stretch;
+            j = (j + stretch) % S;
+        }
+        for (int t = 0; t < 4; ++t) e[len + t] = 0.0; // the last vector's unused lanes
+        alignas(32) double out[kChunk + 4];
+        for (int i = 0; i < len; i += 4) store4(out + i, kt * exp2_4(amt * load4(e + i)));
+        for (int i = 0; i < len; ++i) fc[start + i] = out[i];
     }
+    *anchor = a;
 }
 
 // Box-Muller pairs: r = sqrt(-2 ln u1), theta = 2 pi u2; c = r cos theta, s = r sin theta, stored

@@ -156,17 +156,39 @@ TEST(VectorMath, EachFunctionStaysWithinItsUlpBoundOfTheLibraryOverTheWholeRange
 
 TEST(VectorMath, CutoffEnvelopeFollowsTheLibraryFormula)
 {
-    std::vector<double> ages;
-    for (double a = 0; a < 40; a = a * 1.07 + 1e-4) ages.push_back(a);
-    ages.push_back(1e6); // hours into a held note: the envelope has long reached the key-tracked cutoff
-    for (const Kernels* k : builds()) {
-        for (double envAmt : {0.0, 2.8, 6.0, -3.0}) {
-            SCOPED_TRACE(std::string(k->name) + " envAmt " + std::to_string(envAmt));
-            std::vector<double> fc(ages.size());
-            k->cutoff(ages.data(), static_cast<int>(ages.size()), 1234.5, envAmt, fc.data());
-            for (std::size_t i = 0; i < ages.size(); ++i) {
-                const double want = 1234.5 * std::exp2(envAmt * std::exp(-3.2 * ages[i]));
-                EXPECT_NEAR(fc[i], want, 1e-14 * want) << "age " << ages[i];
+    // A note's first seconds and a stretch hours into a held note (where the envelope has long
+    // reached the key-tracked cutoff), ages summed sample by sample as a voice sums them, cut
+    // into calls of ragged lengths: each value follows the formula at its own age, and the same
+    // samples give the very same values however they are cut.
+    constexpr double kStep = 1 / 48000.0;
+    for (double from : {0.0, 1e6}) {
+        std::vector<double> ages;
+        for (double a = from; ages.size() < 3 * 48000; a += kStep) ages.push_back(a);
+        const int total = static_cast<int>(ages.size());
+        for (const Kernels* k : builds()) {
+            for (double envAmt : {0.0, 2.8, 6.0, -3.0}) {
+                SCOPED_TRACE(std::string(k->name) + " from " + std::to_string(from) + " envAmt " + std::to_string(envAmt));
+                std::vector<std::vector<double>> runs;
+                for (const std::vector<int>& cuts : {std::vector<int>{512}, std::vector<int>{1, 31, 33, 7, 100, 512, 4},
+                                                     std::vector<int>{1000, 3, 64}}) {
+                    std::vector<double> fc(static_cast<std::size_t>(total) + 1, -1.0);
+                    double anchor = 1.0;
+                    int done = 0;
+                    for (std::size_t c = 0; done < total; ++c) {
+                        const int len = std::min(cuts[c % cuts.size()], total - done);
+                        k->cutoff(ages.data() + done, len, done % kCutoffSpan, kStep, 1234.5, envAmt, &anchor,
+                                  fc.data() + done);
+                        done += len;
+                    }
+                    ASSERT_EQ(fc.back(), -1.0) << "wrote past the last sample";
+                    fc.pop_back();
+                    runs.push_back(fc);
+                }
+                for (int i = 0; i < total; ++i) {
+                    const double want = 1234.5 * std::exp2(envAmt * std::exp(-3.2 * ages[static_cast<std::size_t>(i)]));
+                    ASSERT_NEAR(runs[0][static_cast<std::size_t>(i)], want, 1e-14 * want) << "sample " << i;
+                }
+                for (std::size_t r = 1; r < runs.size(); ++r) ASSERT_EQ(runs[r], runs[0]) << "cut " << r;
             }
         }
     }
