@@ -20,6 +20,19 @@ inline void store4(double* p, V4 v) noexcept { __builtin_memcpy(p, &v, sizeof v)
 
 inline double sum4(V4 v) noexcept { return (v[0] + v[1]) + (v[2] + v[3]); }
 
+// Square roots lane by lane, correctly rounded like the scalar one.
+inline V4 sqrt4(V4 x) noexcept
+{
+#if defined(__AVX__)
+    return __builtin_ia32_sqrtpd256(x);
+#else
+    using V2 = double __attribute__((vector_size(16)));
+    const V2 lo = __builtin_ia32_sqrtpd(V2{x[0], x[1]});
+    const V2 hi = __builtin_ia32_sqrtpd(V2{x[2], x[3]});
+    return V4{lo[0], lo[1], hi[0], hi[1]};
+#endif
+}
+
 // Taylor coefficients 1/k!, exact to the last bit of the division.
 constexpr double inverseFactorial(int k) noexcept
 {
