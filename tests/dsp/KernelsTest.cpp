@@ -13,6 +13,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace dsptest;
@@ -153,6 +154,34 @@ TEST(VectorMath, EachFunctionStaysWithinItsUlpBoundOfTheLibraryOverTheWholeRange
     }
 }
 
+// The ladder's tanh trades the last few dozen ulp for latency: its bound is relative, and it must
+// still be exact where tanh is (0, the sign, +-1 far out) so a silent or saturated ladder stays so.
+TEST(VectorMath, FastTanhStaysWithinItsRelativeBoundOverTheWholeRange)
+{
+    const std::vector<double> x = wholeRange();
+    for (const Kernels* k : builds()) {
+        SCOPED_TRACE(k->name);
+        std::vector<double> y(x.size());
+        k->tanhFast(x.data(), y.data(), static_cast<int>(x.size()));
+        double worst = 0;
+        double worstAt = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double want = std::tanh(x[i]);
+            ASSERT_EQ(std::signbit(y[i]), std::signbit(want)) << "at " << x[i];
+            if (want == 0 || std::fabs(want) == 1) {
+                EXPECT_EQ(y[i], want) << "at " << x[i];
+                continue;
+            }
+            const double d = std::fabs(y[i] - want) / std::fabs(want);
+            if (d > worst) {
+                worst = d;
+                worstAt = x[i];
+            }
+        }
+        EXPECT_LE(worst, 1e-14) << "worst at " << worstAt;
+    }
+}
+
 TEST(VectorMath, CutoffEnvelopeFollowsTheLibraryFormula)
 {
     std::vector<double> ages;
@@ -175,21 +204,29 @@ TEST(VectorMath, TanhOfNonFiniteInputsAndRaggedLengths)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Kernels* k : builds()) {
-        SCOPED_TRACE(k->name);
-        // Seven values: one whole vector and a tail of three; the slot after them stays untouched.
-        const double x[7] = {inf, -inf, nan, -nan, 0.5, -1e-300, 30};
-        double y[8];
-        y[7] = 42;
-        k->tanh(x, y, 7);
-        EXPECT_EQ(y[0], 1.0);
-        EXPECT_EQ(y[1], -1.0);
-        EXPECT_TRUE(std::isnan(y[2]));
-        EXPECT_TRUE(std::isnan(y[3]));
-        EXPECT_LE(ulpDistance(y[4], std::tanh(0.5)), 4.0);
-        EXPECT_EQ(y[5], -1e-300);
-        EXPECT_EQ(y[6], 1.0);
-        EXPECT_EQ(y[7], 42);
+    struct Row {
+        const char* name;
+        void (*Kernels::*kernel)(const double*, double*, int) noexcept;
+        double relative; // bound at 0.5
+    };
+    const Row rows[] = {{"tanh", &Kernels::tanh, 4 * 0x1.0p-53}, {"tanhFast", &Kernels::tanhFast, 1e-14}};
+    for (const Row& row : rows) {
+        for (const Kernels* k : builds()) {
+            SCOPED_TRACE(std::string(k->name) + " " + row.name);
+            // Seven values: one whole vector and a tail of three; the slot after them stays untouched.
+            const double x[7] = {inf, -inf, nan, -nan, 0.5, -1e-300, 30};
+            double y[8];
+            y[7] = 42;
+            (k->*row.kernel)(x, y, 7);
+            EXPECT_EQ(y[0], 1.0);
+            EXPECT_EQ(y[1], -1.0);
+            EXPECT_TRUE(std::isnan(y[2]));
+            EXPECT_TRUE(std::isnan(y[3]));
+            EXPECT_NEAR(y[4], std::tanh(0.5), row.relative * std::tanh(0.5));
+            EXPECT_EQ(y[5], -1e-300);
+            EXPECT_EQ(y[6], 1.0);
+            EXPECT_EQ(y[7], 42);
+        }
     }
 }
 
@@ -226,9 +263,10 @@ TEST(BankKernel, MatchesTheScalarRecurrenceForEveryGroupingAndLength)
 
 TEST(LadderKernel, EveryLaneCountMatchesTheScalarLadder)
 {
-    constexpr int n = 300;
     constexpr double rate = 48000;
-    for (int steps : {2, 8, 16}) {
+    // One run longer than the kernel's 512-sample pieces.
+    const std::pair<int, int> runs[] = {{2, 1100}, {8, 300}, {16, 300}};
+    for (const auto& [steps, n] : runs) {
         for (int lanes = 1; lanes <= kMaxLadderLanes; ++lanes) {
             std::vector<std::vector<double>> u(lanes), fc(lanes), res(lanes);
             for (int l = 0; l < lanes; ++l)
