@@ -168,12 +168,12 @@ void ladderGroups(const LadderJob& job) noexcept
     const V4 limit = splat(0.45 * job.rate);
     const V4 warp = splat(3.141592653589793 / (job.rate * steps));
 
-    V4 t[G][4], opw[G], prev[G], drive[G];
+    V4 t[G][4], opw[G], prev[G], drive[G], drive2[G];
     #pragma GCC unroll 16
     for (int g = 0; g < G; ++g) {
         #pragma GCC unroll 16
         for (int s = 0; s < 4; ++s) t[g][s] = splat(0.0);
-        prev[g] = drive[g] = splat(0.0);
+        prev[g] = drive[g] = drive2[g] = splat(0.0);
         opw[g] = splat(1.0); // t = s until the first sample scales it
         #pragma GCC unroll 16
         for (int j = 0; j < 4; ++j) {
@@ -183,6 +183,7 @@ void ladderGroups(const LadderJob& job) noexcept
             for (int s = 0; s < 4; ++s) t[g][s][j] = job.stages[l][s];
             prev[g][j] = job.prevInput[l][0];
             drive[g][j] = job.drive[l];
+            drive2[g][j] = 2.0 * job.drive[l];
         }
     }
 
@@ -227,7 +228,7 @@ void ladderGroups(const LadderJob& job) noexcept
                 const V4 omg = cs * inv1;                   // 1 - g = 1 / (1 + w)
                 const V4 invDen = (d4 * cd1) * r;           // 1 / (1 + k g^4)
                 const V4 kn = k * invDen;
-                const V4 dn = (2.0 * res + 1.0) * drive[g] * invDen;
+                const V4 dn = (drive2[g] * res + drive[g]) * invDen;
                 c2[g] = omg + omg;
                 const V4 m = kn * c2[g];
                 const V4 g2 = g1[g] * g1[g];
@@ -241,20 +242,21 @@ void ladderGroups(const LadderJob& job) noexcept
                 #pragma GCC unroll 16
                 for (int s = 0; s < 4; ++s) t[g][s] *= ratio;
                 a0[g] = dn * prev[g];
-                da[g] = dn * (u - prev[g]) * invSteps;
+                da[g] = dn * (u - prev[g]); // over the whole sample; the sub-steps take fractions
                 prev[g] = u;
                 const V4 fb = ((t[g][0] * g1[g] + t[g][1]) * g1[g] + t[g][2]) * g1[g] + t[g][3];
-                arg[g] = (a0[g] + da[g]) - kn * fb;
+                arg[g] = (da[g] * invSteps + a0[g]) - kn * fb;
                 sum[g] = splat(0.0);
             }
             for (int step = 1; step <= steps; ++step) {
-                const V4 next = splat(step + 1.0);
+                const V4 next = splat((step + 1) * invSteps);
                 #pragma GCC unroll 16
                 for (int g = 0; g < G; ++g) {
                     const V4 x0 = tanhFast4(arg[g]);
                     // The next sub-step's argument; after the last one it is not used.
-                    const V4 base = ((next * da[g] + a0[g]) - kb0[g] * t[g][0] - kb1[g] * t[g][1]) -
-                                    (kb2[g] * t[g][2] + kb3[g] * t[g][3]);
+                    const V4 base =
+                        (((next * da[g] + a0[g]) - kb0[g] * t[g][0]) - kb1[g] * t[g][1] - kb2[g] * t[g][2]) -
+                        kb3[g] * t[g][3];
                     arg[g] = base - kAlpha[g] * x0;
                     V4 y = g1[g] * x0 + t[g][0];
                     #pragma GCC unroll 16

@@ -20,6 +20,24 @@ inline void store4(double* p, V4 v) noexcept { __builtin_memcpy(p, &v, sizeof v)
 
 inline double sum4(V4 v) noexcept { return (v[0] + v[1]) + (v[2] + v[3]); }
 
+// a < b ? a : b as one instruction (minpd), which returns b when either is NaN. The compiler
+// writes that comparison as a compare and a blend, or four instructions without SSE4.1.
+inline V4 min4(V4 a, V4 b) noexcept
+{
+#if defined(__AVX__)
+    return __builtin_ia32_minpd256(a, b);
+#else
+    using V2 = double __attribute__((vector_size(16)));
+    V2 a2[2], b2[2];
+    __builtin_memcpy(a2, &a, sizeof a);
+    __builtin_memcpy(b2, &b, sizeof b);
+    const V2 r[2] = {__builtin_ia32_minpd(a2[0], b2[0]), __builtin_ia32_minpd(a2[1], b2[1])};
+    V4 out;
+    __builtin_memcpy(&out, r, sizeof out);
+    return out;
+#endif
+}
+
 // Taylor coefficients 1/k!, exact to the last bit of the division.
 constexpr double inverseFactorial(int k) noexcept
 {
@@ -197,7 +215,7 @@ inline V4 tanhFast4(V4 x) noexcept
 {
     const I4 signMask = I4{} + static_cast<long long>(0x8000000000000000ull);
     const V4 a = (V4)((I4)x & ~signMask);
-    const V4 c = 20.0 < a ? splat(20.0) : a;             // minpd keeps a NaN in its second operand
+    const V4 c = min4(splat(20.0), a); // a NaN stays
     const V4 t = c * 0x1.71547652b82fep+1 + kMagicRound; // round(2c / ln 2) in the low bits
     const V4 n = t - kMagicRound;
     const V4 h = c - n * 0x1.62e42fefa39efp-2; // |h| <= ln2/4; the constant's error is harmless here
@@ -210,8 +228,8 @@ inline V4 tanhFast4(V4 x) noexcept
     const V4 p48 = (0x1.28803926c8ea8p-12 * h2 + p67) * h2 + p45;
     const V4 p = p48 * h4 + (p23 * h2 + p01);
     const V4 s = (V4)(0x3ff0000000000000ll - ((I4)t << 52)); // 2^-n, n in 0..58
-    const V4 num = h2 * p + (h + h + (1.0 - s));
-    const V4 den = h2 * p + (h + h + (1.0 + s));
+    const V4 num = h2 * p + (2.0 * h + (1.0 - s));
+    const V4 den = h2 * p + (2.0 * h + (1.0 + s));
     const V4 th = num / den;
     return (V4)((I4)th | ((I4)x & signMask));
 }
