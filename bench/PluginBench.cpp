@@ -1,6 +1,6 @@
 // Benchmarks of the plug-in class: its audio callback at the defaults with eight sounding notes,
 // on the main bus alone and with the bare render for the Bare and Wear buses, and the resident
-// memory one instance adds.
+// memory the first and each further playing instance add.
 #include <benchmark/benchmark.h>
 
 #include <boost/interprocess/shared_memory_object.hpp>
@@ -103,40 +103,49 @@ long residentBytes() {
     return ok ? resident * sysconf(_SC_PAGESIZE) : -1;
 }
 
-// Resident bytes one playing instance adds, measured in a child process so that memory freed
-// by earlier benchmarks cannot hide it. The region and the libraries' own pages are counted
-// only as far as this instance touches them first.
+// Resident bytes playing instances add, measured in a child process so that memory freed by
+// earlier benchmarks cannot hide it. first_instance_resident_bytes is the first instance of the
+// process: beside its own memory it counts the pages of the module's code, of the libraries and
+// of the region that it is the first to touch (clean pages of code, shared with every instance
+// and process that runs them; the kernel maps them in runs of up to 16 around each touch).
+// further_instance_resident_bytes is one more instance beside one that is already playing:
+// what each further instance on a host costs. Each instance plays 200 blocks of 512 samples,
+// more than its delay line holds, so every line has been written through at least once.
 void InstanceResidentBytes(benchmark::State& state) {
     const int buses = static_cast<int>(state.range(0));
-    long added = -1;
+    long added[2] = {-1, -1};
     for (auto _ : state) {
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0) break;
         const pid_t child = fork();
         if (child == 0) {
             close(pipeEnds[0]);
-            long result = -1;
+            long result[2] = {-1, -1};
             {
                 const Sandbox box;
-                std::vector<std::vector<double>> out;
-                double* ptr[6];
+                std::vector<std::vector<double>> out[2];
+                double* ptr[2][6];
+                std::unique_ptr<BenchPlug> plug[2];
                 malloc_trim(0); // what the parent freed must not be handed back unseen
-                const long before = residentBytes();
-                auto plug = playingInstance(box, buses, out, ptr);
-                for (int b = 0; b < 200; ++b) plug->ProcessBlock(nullptr, ptr, kFrames);
-                result = residentBytes() - before;
+                for (int k = 0; k < 2; ++k) {
+                    const long before = residentBytes();
+                    plug[k] = playingInstance(box, buses, out[k], ptr[k]);
+                    for (int b = 0; b < 200; ++b) plug[k]->ProcessBlock(nullptr, ptr[k], kFrames);
+                    result[k] = residentBytes() - before;
+                }
             }
-            const ssize_t written = write(pipeEnds[1], &result, sizeof result);
+            const ssize_t written = write(pipeEnds[1], result, sizeof result);
             _exit(written == sizeof result ? 0 : 1);
         }
         close(pipeEnds[1]);
         if (child > 0) {
-            if (read(pipeEnds[0], &added, sizeof added) != sizeof added) added = -1;
+            if (read(pipeEnds[0], added, sizeof added) != sizeof added) added[0] = added[1] = -1;
             waitpid(child, nullptr, 0);
         }
         close(pipeEnds[0]);
     }
-    state.counters["resident_bytes"] = static_cast<double>(added);
+    state.counters["first_instance_resident_bytes"] = static_cast<double>(added[0]);
+    state.counters["further_instance_resident_bytes"] = static_cast<double>(added[1]);
 }
 
 }  // namespace

@@ -32,15 +32,17 @@ void QuillimoreEngine::prepare(double sr)
 {
     if (!(sr > 0.0) || !std::isfinite(sr)) sr = 48000.0;
     sampleRate = sr;
-    for (int i = 0; i < kMaxVoices; ++i) {
-        voices[i].active = false;
-        voices[i].sampleRate = sr;
-        bareVoices[i].active = false;
-        bareVoices[i].sampleRate = sr;
+    for (Voice& v : voices) {
+        v.active = false;
+        v.sampleRate = sr;
     }
     mainDelay.prepare(sr);
     mainVerb.prepare(sr);
     setBareLines(bareLines);
+    for (Voice& v : bareVoices) {
+        v.active = false;
+        v.sampleRate = sr;
+    }
 
     if (bodyRatios[0].empty()) {
         const auto& table = bodies();
@@ -172,7 +174,7 @@ void QuillimoreEngine::noteOff(int note, double damper) noexcept
     for (int i = 0; i < kMaxVoices; ++i) {
         if (!(voices[i].active && voices[i].held && voices[i].note == note)) continue;
         voices[i].noteOff(rate);
-        if (bareVoices[i].active) bareVoices[i].noteOff(rate);
+        if (bareEnabled && bareVoices[i].active) bareVoices[i].noteOff(rate);
     }
 }
 
@@ -181,13 +183,20 @@ void QuillimoreEngine::releaseAllHeld() noexcept
     for (int i = 0; i < kMaxVoices; ++i) {
         if (!(voices[i].active && voices[i].held)) continue;
         voices[i].noteOff(40.0);
-        if (bareVoices[i].active) bareVoices[i].noteOff(40.0);
+        if (bareEnabled && bareVoices[i].active) bareVoices[i].noteOff(40.0);
     }
 }
 
 void QuillimoreEngine::setBareLines(bool on)
 {
     bareLines = on;
+    if (!on) {
+        bareEnabled = false;
+        std::vector<Voice>().swap(bareVoices);
+    } else if (bareVoices.size() != kMaxVoices) {
+        bareVoices.assign(kMaxVoices, Voice{});
+        for (Voice& v : bareVoices) v.sampleRate = sampleRate;
+    }
     for (StereoDelay* d : {&bareDelay, &bareOwnDelay}) on ? d->prepare(sampleRate) : d->release();
     for (SchroederVerb* v : {&bareVerb, &bareOwnVerb}) on ? v->prepare(sampleRate) : v->release();
 }
@@ -199,7 +208,7 @@ void QuillimoreEngine::setBareEnabled(bool on) noexcept
             v.active = false;
             v.sampleRate = sampleRate;
         }
-    bareEnabled = on;
+    bareEnabled = on && !bareVoices.empty();
 }
 
 // Renders every active voice of a bank in chunks that end on the voice's own 512-sample grid,
@@ -288,7 +297,7 @@ void QuillimoreEngine::process(double* outL, double* outR, int n, int maxVoices,
         if (pick < 0) pick = oldestVoice(voices, [](const Voice& v) { return v.active && v.held; });
         if (pick < 0) break;
         voices[pick].noteOff(40.0);
-        if (bareVoices[pick].active) bareVoices[pick].noteOff(40.0);
+        if (bareEnabled && bareVoices[pick].active) bareVoices[pick].noteOff(40.0);
         --activeCount;
     }
 
@@ -301,7 +310,7 @@ void QuillimoreEngine::process(double* outL, double* outR, int n, int maxVoices,
     if (!barePair) return;
     std::fill(bareL, bareL + n, 0.0);
     if (bare2Pair) std::fill(bare2L, bare2L + n, 0.0);
-    if (bareEnabled) renderBank(bareVoices, bareL, bare2Pair ? bare2L : nullptr, n);
+    if (bareEnabled) renderBank(bareVoices.data(), bareL, bare2Pair ? bare2L : nullptr, n);
     std::copy(bareL, bareL + n, bareR);
     bareDelay.process(bareL, bareR, n, delayMs, delayMix);
     bareVerb.process(bareL, bareR, n, verbSize, verbMix);

@@ -26,7 +26,9 @@ public:
 
     double sampleRate = 48000.0;
     Voice voices[kMaxVoices];
-    Voice bareVoices[kMaxVoices]; // bareVoices[i] is the twin of voices[i]
+    // bareVoices[i] is the twin of voices[i]. kMaxVoices of them while the bare lines exist,
+    // none otherwise (a fifth of an instance's memory when the bare outputs are never used).
+    std::vector<Voice> bareVoices;
     bool bareEnabled = false;     // written by the plug-in through setBareEnabled
     bool bareLines = true;        // [main-thread] written through setBareLines
     std::array<std::vector<double>, kBodyCount> bodyRatios; // each body extended to kModeCount
@@ -62,10 +64,10 @@ public:
     // nothing. A rate that is not a positive finite number is taken as 48 kHz.
     void prepare(double sr);
 
-    // [main-thread & no audio running] Whether the bare bank's delay and reverb lines (two of the
-    // three delays, most of an instance's memory) exist. Off, they are freed now and later
-    // preparations leave them out; the bare outputs then carry the bare voices without delay
-    // or reverb. On, they are sized now (at the last prepared rate) and by every preparation.
+    // [main-thread & no audio running] Whether the bare bank (its voices, and its delay and
+    // reverb lines: two of the three delays) exists. Off, it is freed now, later preparations
+    // leave it out and the bare bank cannot be enabled; the bare outputs then stay silent. On,
+    // it is made now (the lines at the last prepared rate) and kept by every preparation.
     // On by default.
     void setBareLines(bool on);
 
@@ -78,7 +80,8 @@ public:
     // [audio-thread] Hard release (25 ms) of every held note.
     void releaseAllHeld() noexcept;
 
-    // [audio-thread] Turning the bare bank off silences its voices at once.
+    // [audio-thread] Turning the bare bank off silences its voices at once. Without the bare
+    // bank (setBareLines(false)) it stays off.
     void setBareEnabled(bool on) noexcept;
 
     // [audio-thread] Renders n samples. bareL/bareR and bare2L/bare2R are optional pairs (both or

@@ -10,15 +10,15 @@ void StereoDelay::prepare(double sr)
 {
     sampleRate = sr;
     const auto len = static_cast<std::size_t>(1.6 * sr) + 4;
-    bufL.assign(len, 0.0);
-    bufR.assign(len, 0.0);
+    bufL.assign(len, 0.0f);
+    bufR.assign(len, 0.0f);
     writePos = 0;
 }
 
 void StereoDelay::release()
 {
-    std::vector<double>().swap(bufL);
-    std::vector<double>().swap(bufR);
+    std::vector<float>().swap(bufL);
+    std::vector<float>().swap(bufR);
     writePos = 0;
 }
 
@@ -35,8 +35,8 @@ void StereoDelay::process(double* left, double* right, int n, double delayMs, do
         const uint64_t r = (writePos + len - d) % len;
         const double dl = bufL[r];
         const double dr = bufR[r];
-        bufL[writePos] = 0.42 * dl + left[i];
-        bufR[writePos] = 0.42 * dr + right[i];
+        bufL[writePos] = static_cast<float>(0.42 * dl + left[i]);
+        bufR[writePos] = static_cast<float>(0.42 * dr + right[i]);
         left[i] += mix * dl;
         right[i] += mix * dr;
         writePos = writePos + 1 == len ? 0 : writePos + 1;

@@ -8,8 +8,11 @@ namespace quillimore::dsp {
 
 struct StereoDelay {
     double sampleRate = 48000.0;
-    std::vector<double> bufL; // int(1.6 x sampleRate) + 4 samples once prepared
-    std::vector<double> bufR;
+    // int(1.6 x sampleRate) + 4 samples once prepared. Single precision: a line of 1.6 s is most
+    // of an instance's memory, and a float's 24 bits keep the echoes within about 1e-7 of the
+    // line's peak (-140 dB) of what a double line gives. The arithmetic stays double.
+    std::vector<float> bufL;
+    std::vector<float> bufR;
     uint64_t writePos = 0;
 
     // [main-thread, or audio thread before any processing] Sizes and clears both lines. Does not

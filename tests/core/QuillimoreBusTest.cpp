@@ -41,6 +41,7 @@ TEST_F(OutputBuses, BareLinesAndScratchExistOnlyWhileTheBareOrWearBusIsSwitchedO
     EXPECT_TRUE(p.engine.bareVerb.combL0.empty());
     EXPECT_TRUE(p.engine.bareOwnVerb.combL0.empty());
     EXPECT_TRUE(p.bareBufL.empty());
+    EXPECT_TRUE(p.engine.bareVoices.empty());
     EXPECT_FALSE(p.engine.mainDelay.bufL.empty());
 
     // A host that hands buffers for the Bare and Wear buses anyway gets silence there, the main
@@ -66,6 +67,7 @@ TEST_F(OutputBuses, BareLinesAndScratchExistOnlyWhileTheBareOrWearBusIsSwitchedO
     p.OnOutputBusesChanged();
     EXPECT_FALSE(p.engine.bareDelay.bufL.empty());
     EXPECT_FALSE(p.engine.bareOwnVerb.combL0.empty());
+    EXPECT_EQ(p.engine.bareVoices.size(), static_cast<size_t>(dsp::kMaxVoices));
     p.ProcessBlock(nullptr, out.ptr, 16); // the bare twins start with notes after this block
     p.midi(0x90, 60, 100);
     p.ProcessBlock(nullptr, out.ptr, 512);
@@ -75,7 +77,9 @@ TEST_F(OutputBuses, BareLinesAndScratchExistOnlyWhileTheBareOrWearBusIsSwitchedO
     p.activeBuses = 1;
     p.OnOutputBusesChanged();
     EXPECT_TRUE(p.engine.bareDelay.bufL.empty());
+    EXPECT_TRUE(p.engine.bareVoices.empty());
     EXPECT_TRUE(p.bare2BufR.empty());
+    EXPECT_FALSE(p.engine.bareEnabled);
 }
 
 TEST_F(OutputBuses, WearIsMainMinusTheBareBankAtMainGain) {

@@ -43,11 +43,53 @@ TEST(StereoDelay, FeedsBackAtPointFortyTwoAndKeepsTheDrySignal)
     std::vector<double> l(40, 0.0), r(40, 0.0);
     l[0] = 1.0;
     d.process(l.data(), r.data(), 40, 10, 0.5);
-    EXPECT_DOUBLE_EQ(l[0], 1.0);
-    EXPECT_DOUBLE_EQ(l[10], 0.5);
-    EXPECT_DOUBLE_EQ(l[20], 0.5 * 0.42);
-    EXPECT_DOUBLE_EQ(l[30], 0.5 * 0.42 * 0.42);
+    // The line holds single-precision samples: echoes are exact to a float's 24 bits.
+    EXPECT_EQ(l[0], 1.0);
+    EXPECT_EQ(l[10], 0.5);
+    EXPECT_NEAR(l[20], 0.5 * 0.42, 1e-7 * 0.5 * 0.42);
+    EXPECT_NEAR(l[30], 0.5 * 0.42 * 0.42, 2e-7 * 0.5 * 0.42 * 0.42);
     EXPECT_EQ(peak(r), 0.0); // the sides do not cross
+}
+
+// Against a double-precision line written out here: a long feedback run of a loud, busy signal
+// stays within -135 dB of the output's peak, at a short and at the longest delay.
+TEST(StereoDelay, SinglePrecisionLineStaysWithinNoiseOfADoubleLine)
+{
+    for (const double delayMs : {3.0, 1500.0}) {
+        SCOPED_TRACE(delayMs);
+        const double rate = 48000;
+        const int n = 200000;
+        std::vector<double> l(static_cast<std::size_t>(n)), r(static_cast<std::size_t>(n));
+        uint32_t seed = 12345;
+        for (int i = 0; i < n; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const double noise = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
+            l[static_cast<std::size_t>(i)] = 0.7 * std::sin(0.0123 * i) + noise;
+            r[static_cast<std::size_t>(i)] = -0.3 * noise;
+        }
+        const auto dryL = l, dryR = r;
+        StereoDelay d;
+        d.prepare(rate);
+        for (int o = 0; o < n; o += 512)
+            d.process(l.data() + o, r.data() + o, std::min(512, n - o), delayMs, 1.0);
+
+        const std::size_t len = static_cast<std::size_t>(1.6 * rate) + 4;
+        const std::size_t delay = static_cast<std::size_t>(0.001 * delayMs * rate);
+        for (int side = 0; side < 2; ++side) {
+            const auto& dry = side == 0 ? dryL : dryR;
+            const auto& got = side == 0 ? l : r;
+            std::vector<double> line(len, 0.0);
+            double worst = 0.0, wet = 0.0;
+            for (std::size_t i = 0, w = 0; i < dry.size(); ++i, w = (w + 1) % len) {
+                const double echo = line[(w + len - delay) % len];
+                line[w] = 0.42 * echo + dry[i];
+                worst = std::max(worst, std::fabs(got[i] - (dry[i] + echo)));
+                wet = std::max(wet, std::fabs(echo));
+            }
+            EXPECT_LE(worst, 1.8e-7 * peak(got)) << (side == 0 ? "left" : "right");
+            EXPECT_GT(wet, 0.5 * peak(dry)); // the echoes did build up
+        }
+    }
 }
 
 TEST(StereoDelay, UnpreparedOrEmptyCallsDoNothing)

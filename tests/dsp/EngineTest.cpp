@@ -326,6 +326,40 @@ TEST(BareBank, NoteOffReleasesTheTwinWhateverItsState)
     EXPECT_FALSE(e->bareVoices[0].held);
 }
 
+// Without its lines the bare bank has no voices either: it cannot be switched on, every path
+// that would touch a twin (note-off, all-notes-off, the voice limit) leaves it alone, and the
+// bare outputs stay silent. Made again, it plays at the engine's rate.
+TEST(BareBank, WithoutItsLinesItStaysOffAndComesBackWhole)
+{
+    auto e = preparedEngine();
+    e->setBareEnabled(true);
+    e->setBareLines(false);
+    EXPECT_TRUE(e->bareVoices.empty());
+    EXPECT_FALSE(e->bareEnabled);
+    e->setBareEnabled(true);
+    EXPECT_FALSE(e->bareEnabled);
+    for (int note : {60, 64, 67}) e->noteOn(note, 100, paramsFor(0, 2), 16);
+    e->noteOff(64, 0.5);
+    const Render lowered = render(*e, 1024, 512, 1, {}, true);
+    e->releaseAllHeld();
+    const Render off = render(*e, 1024, 512, 16, {}, true);
+    EXPECT_GT(peak(lowered.l), 0.0);
+    EXPECT_EQ(peak(lowered.bareL) + peak(lowered.bare2R) + peak(off.bareL) + peak(off.bare2R), 0.0);
+
+    e->prepare(96000);
+    e->setBareLines(true);
+    ASSERT_EQ(e->bareVoices.size(), static_cast<std::size_t>(kMaxVoices));
+    for (const Voice& v : e->bareVoices) {
+        EXPECT_FALSE(v.active);
+        EXPECT_EQ(v.sampleRate, 96000.0);
+    }
+    e->setBareEnabled(true);
+    e->noteOn(60, 100, paramsFor(0, 2), 16);
+    const Render on = render(*e, 1024, 512, 16, {}, true);
+    EXPECT_GT(peak(on.bareL), 0.0);
+    EXPECT_EQ(on.bareL, on.l); // no trace: the twin plays what the main voice plays
+}
+
 TEST(EngineRender, MatchesVoiceByVoiceRenderingExactly)
 {
     // The engine runs several voices' filters side by side; the result must be the very samples
