@@ -147,17 +147,15 @@ const double kSilence[kChunk] = {};
 
 // G vectors of four ladder lanes side by side, one sample at a time, the sub-steps inner.
 //
-// The stages keep t = (1 - g) s, the trapezoidal state scaled by the sample's 1 - g = 1/(1 + w):
+// Within a sample the stages keep t = (1 - g) s, the trapezoidal state scaled by 1 - g = 1/(1 + w):
 // a stage is then y = g q + t and t' = 2 (1 - g) y - t, two multiply-adds, and the feedback
-// (((s0 g + s1) g + s2) g + s3) / (1 + w) is ((t0 g + t1) g + t2) g + t3. When g changes from one
-// sample to the next the state is rescaled once.
+// (((s0 g + s1) g + s2) g + s3) / (1 + w) is ((t0 g + t1) g + t2) g + t3. Between samples the
+// state is s again, so that the samples do not depend on where a run is cut into calls.
 //
 // The serial chain of a sub-step is the tanh and what its argument waits on. The stages are linear
 // in their input x0, so the next sub-step's feedback is 4 c2 g^4 x0 plus a fixed form in the
 // states before this one: the next argument is one multiply-add after the tanh, and the stages
 // run beside the chain instead of on it.
-//
-// Per sample the pre-warp, g, 1 - g, 1 + w and 1/(1 + k g^4) come out of one division.
 template <int G>
 void ladderGroups(const LadderJob& job) noexcept
 {
@@ -168,19 +166,18 @@ void ladderGroups(const LadderJob& job) noexcept
     const V4 limit = splat(0.45 * job.rate);
     const V4 warp = splat(3.141592653589793 / (job.rate * steps));
 
-    V4 t[G][4], opw[G], prev[G], drive[G], drive2[G];
+    V4 st[G][4], prev[G], drive[G], drive2[G];
     #pragma GCC unroll 16
     for (int g = 0; g < G; ++g) {
         #pragma GCC unroll 16
-        for (int s = 0; s < 4; ++s) t[g][s] = splat(0.0);
+        for (int s = 0; s < 4; ++s) st[g][s] = splat(0.0);
         prev[g] = drive[g] = drive2[g] = splat(0.0);
-        opw[g] = splat(1.0); // t = s until the first sample scales it
         #pragma GCC unroll 16
         for (int j = 0; j < 4; ++j) {
             const int l = 4 * g + j;
             if (l >= lanes) break;
             #pragma GCC unroll 16
-            for (int s = 0; s < 4; ++s) t[g][s][j] = job.stages[l][s];
+            for (int s = 0; s < 4; ++s) st[g][s][j] = job.stages[l][s];
             prev[g][j] = job.prevInput[l][0];
             drive[g][j] = job.drive[l];
             drive2[g][j] = 2.0 * job.drive[l];
@@ -202,7 +199,8 @@ void ladderGroups(const LadderJob& job) noexcept
             outP[l] = on ? job.out[l] + start : sink;
         }
         for (int i = 0; i < len; ++i) {
-            V4 g1[G], c2[G], kb0[G], kb1[G], kb2[G], kb3[G], kAlpha[G], a0[G], da[G], arg[G], sum[G];
+            V4 t[G][4], g1[G], c2[G], opw[G], kb0[G], kb1[G], kb2[G], kb3[G], kAlpha[G], a0[G], da[G], arg[G],
+                sum[G];
             #pragma GCC unroll 16
             for (int g = 0; g < G; ++g) {
                 const int l = 4 * g;
@@ -210,37 +208,30 @@ void ladderGroups(const LadderJob& job) noexcept
                 const V4 fc = V4{fcP[l][i], fcP[l + 1][i], fcP[l + 2][i], fcP[l + 3][i]};
                 const V4 res = V4{resP[l][i], resP[l + 1][i], resP[l + 2][i], resP[l + 3][i]};
                 // Negative or NaN cutoffs (bad input) close the filter instead of making it unstable.
-                V4 f = limit < fc ? limit : fc;
-                f = 0.0 < f ? f : splat(0.0);
+                const V4 f = max4(min4(limit, fc), splat(0.0));
                 V4 sn, cs;
                 tanParts4(f * warp, sn, cs); // w = sn / cs
                 const V4 d1 = sn + cs;
-                const V4 k = 4.0 * res;
-                const V4 sn2 = sn * sn;
-                const V4 d2 = d1 * d1;
-                const V4 d4 = d2 * d2;
-                const V4 e = k * (sn2 * sn2) + d4; // d1^4 (1 + k g^4)
-                const V4 cd1 = cs * d1;
-                const V4 r = 1.0 / (cd1 * e);
-                const V4 er = e * r;    // 1 / (cs d1)
-                const V4 inv1 = cs * er; // 1 / d1
+                const V4 r = 1.0 / (cs * d1);
+                const V4 inv1 = cs * r; // 1 / (1 + w) / cs
                 g1[g] = sn * inv1;
-                const V4 omg = cs * inv1;                   // 1 - g = 1 / (1 + w)
-                const V4 invDen = (d4 * cd1) * r;           // 1 / (1 + k g^4)
+                const V4 omg = cs * inv1; // 1 - g = 1 / (1 + w)
+                opw[g] = d1 * (d1 * r);   // 1 + w
+                const V4 g2 = g1[g] * g1[g];
+                const V4 g4 = g2 * g2;
+                const V4 k = 4.0 * res;
+                const V4 invDen = 1.0 / (k * g4 + 1.0);
                 const V4 kn = k * invDen;
                 const V4 dn = (drive2[g] * res + drive[g]) * invDen;
                 c2[g] = omg + omg;
                 const V4 m = kn * c2[g];
-                const V4 g2 = g1[g] * g1[g];
                 kb3[g] = m - kn;
                 kb2[g] = (2.0 * m - kn) * g1[g];
                 kb1[g] = (3.0 * m - kn) * g2;
                 kb0[g] = (4.0 * m - kn) * (g2 * g1[g]);
-                kAlpha[g] = 4.0 * m * (g2 * g2);
-                const V4 ratio = omg * opw[g];
-                opw[g] = d1 * (d1 * er); // 1 + w, to undo this sample's scale
+                kAlpha[g] = (4.0 * m) * g4;
                 #pragma GCC unroll 16
-                for (int s = 0; s < 4; ++s) t[g][s] *= ratio;
+                for (int s = 0; s < 4; ++s) t[g][s] = st[g][s] * omg;
                 a0[g] = dn * prev[g];
                 da[g] = dn * (u - prev[g]); // over the whole sample; the sub-steps take fractions
                 prev[g] = u;
@@ -269,6 +260,8 @@ void ladderGroups(const LadderJob& job) noexcept
             }
             #pragma GCC unroll 16
             for (int g = 0; g < G; ++g) {
+                #pragma GCC unroll 16
+                for (int s = 0; s < 4; ++s) st[g][s] = t[g][s] * opw[g];
                 const V4 o = sum[g] * invSteps;
                 #pragma GCC unroll 4
                 for (int j = 0; j < 4; ++j) outP[4 * g + j][i] = o[j];
@@ -277,7 +270,7 @@ void ladderGroups(const LadderJob& job) noexcept
     }
     for (int l = 0; l < lanes; ++l) {
         #pragma GCC unroll 16
-        for (int s = 0; s < 4; ++s) job.stages[l][s] = t[l / 4][s][l % 4] * opw[l / 4][l % 4];
+        for (int s = 0; s < 4; ++s) job.stages[l][s] = st[l / 4][s][l % 4];
         job.prevInput[l][0] = prev[l / 4][l % 4];
     }
 }

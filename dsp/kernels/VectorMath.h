@@ -38,6 +38,23 @@ inline V4 min4(V4 a, V4 b) noexcept
 #endif
 }
 
+// a > b ? a : b as one instruction (maxpd), which returns b when either is NaN.
+inline V4 max4(V4 a, V4 b) noexcept
+{
+#if defined(__AVX__)
+    return __builtin_ia32_maxpd256(a, b);
+#else
+    using V2 = double __attribute__((vector_size(16)));
+    V2 a2[2], b2[2];
+    __builtin_memcpy(a2, &a, sizeof a);
+    __builtin_memcpy(b2, &b, sizeof b);
+    const V2 r[2] = {__builtin_ia32_maxpd(a2[0], b2[0]), __builtin_ia32_maxpd(a2[1], b2[1])};
+    V4 out;
+    __builtin_memcpy(&out, r, sizeof out);
+    return out;
+#endif
+}
+
 // Taylor coefficients 1/k!, exact to the last bit of the division.
 constexpr double inverseFactorial(int k) noexcept
 {

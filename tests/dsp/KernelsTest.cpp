@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -313,6 +314,72 @@ TEST(LadderKernel, EveryLaneCountMatchesTheScalarLadder)
                     for (int s = 0; s < 4; ++s) EXPECT_NEAR(stages[l][s], want[l].st[s], 1e-10) << "lane " << l;
                     EXPECT_EQ(prev[l], u[l][n - 1]);
                 }
+            }
+        }
+    }
+}
+
+// The engine runs a voice's ladder beside whichever voices share its oversampling, over whatever
+// piece of a block is due: a voice must sound the same to the bit whatever its neighbours and
+// however its samples are cut into calls.
+TEST(LadderKernel, NeitherTheNeighbourLanesNorTheCutsBetweenCallsChangeABit)
+{
+    constexpr int n = 700;
+    constexpr int lanes = kMaxLadderLanes;
+    const int cuts[] = {1, 7, 300, 392}; // adds up to n
+    std::vector<std::vector<double>> u(lanes), fc(lanes), res(lanes);
+    for (int l = 0; l < lanes; ++l)
+        for (int i = 0; i < n; ++i) {
+            u[l].push_back(0.9 * std::sin(0.031 * (l + 2) * i));
+            fc[l].push_back(60.0 * std::pow(1.02, (i + 29 * l) % 300)); // past the 0.45 x rate limit too
+            res[l].push_back(0.1 * (l % 13));
+        }
+    for (int steps : {2, 16}) {
+        for (const Kernels* k : builds()) {
+            SCOPED_TRACE(std::string(k->name) + " steps " + std::to_string(steps));
+            // All lanes in one call over the whole run.
+            std::vector<std::array<double, 4>> stagesAll(lanes, {0.3, -0.2, 0.1, 0.05});
+            std::vector<double> prevAll(lanes, 0.1);
+            std::vector<std::vector<double>> outAll(lanes, std::vector<double>(n));
+            LadderJob all;
+            all.lanes = lanes;
+            all.n = n;
+            all.steps = steps;
+            for (int l = 0; l < lanes; ++l) {
+                all.stages[l] = stagesAll[l].data();
+                all.prevInput[l] = &prevAll[l];
+                all.drive[l] = 0.7 + 0.1 * l;
+                all.u[l] = u[l].data();
+                all.fc[l] = fc[l].data();
+                all.res[l] = res[l].data();
+                all.out[l] = outAll[l].data();
+            }
+            k->ladder(all);
+            // Each lane on its own, the run cut into pieces.
+            for (int l = 0; l < lanes; ++l) {
+                std::array<double, 4> stages{0.3, -0.2, 0.1, 0.05};
+                double prev = 0.1;
+                std::vector<double> out(n);
+                int at = 0;
+                for (int len : cuts) {
+                    LadderJob one;
+                    one.lanes = 1;
+                    one.n = len;
+                    one.steps = steps;
+                    one.stages[0] = stages.data();
+                    one.prevInput[0] = &prev;
+                    one.drive[0] = all.drive[l];
+                    one.u[0] = u[l].data() + at;
+                    one.fc[0] = fc[l].data() + at;
+                    one.res[0] = res[l].data() + at;
+                    one.out[0] = out.data() + at;
+                    k->ladder(one);
+                    at += len;
+                }
+                ASSERT_EQ(at, n);
+                EXPECT_TRUE(out == outAll[l]) << "lane " << l;
+                EXPECT_TRUE(stages == stagesAll[l]) << "lane " << l;
+                EXPECT_EQ(prev, prevAll[l]) << "lane " << l;
             }
         }
     }
