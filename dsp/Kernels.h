@@ -37,9 +37,10 @@ struct Kernels {
     void (*ladder)(const LadderJob& job) noexcept;
     // The filter envelope's cutoff at each age (s): keyTrack x 2^(envAmt e^(-3.2 age)), Hz.
     void (*cutoff)(const double* age, int n, double keyTrack, double envAmt, double* fc) noexcept;
-    // Box-Muller: for uniform u1 in [2^-53, 1) and u2 in [0, 1), c = r cos(2 pi u2) and
-    // s = r sin(2 pi u2) with r = sqrt(-2 ln u1), within 4e-16 of r.
-    void (*boxMuller)(const double* u1, const double* u2, int n, double* c, double* s) noexcept;
+    // Box-Muller: for each pair p of uniform u1 in [2^-53, 1) and u2 in [0, 1), with
+    // r = sqrt(-2 ln u1), out[2p] = r cos(2 pi u2) and out[2p + 1] = r sin(2 pi u2), within
+    // 4e-16 of r: the normal values in the order the scalar generator gives them.
+    void (*boxMuller)(const double* u1, const double* u2, int pairs, double* out) noexcept;
     // y[i] = tanh(x[i]) within 4 ulp over every double; NaN stays NaN, +-inf gives +-1.
     void (*tanh)(const double* x, double* y, int n) noexcept;
     // y[i] = e^x[i] and 2^x[i], within 2 ulp wherever the result is a normal number; 0 where it

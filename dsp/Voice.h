@@ -163,24 +163,26 @@ private:
                      double* x) noexcept;
     // The attack-decay-sustain-release level at `at` (s), clamped to 0..1.
     double envelopeAt(double at, double releaseFall) const noexcept;
-    // One step of the Breath, Mallet and Bow filters for a normal draw; returns the new state.
-    double breathStep(double nv) noexcept
+    // One step of the Breath, Mallet and Bow filters for a normal draw: the envelope `env` falls
+    // by `decay`, the returned filter state is also left in `state`. Static so that a piece's
+    // loop keeps both in registers instead of storing them into the voice at every sample.
+    static double breathStep(double nv, double decay, double& env, double& state) noexcept
     {
-        noiseEnv *= noiseDecay;
-        noiseState = 0.92 * noiseState + 0.08 * nv * noiseEnv;
-        return noiseState;
+        env *= decay;
+        state = 0.92 * state + 0.08 * nv * env;
+        return state;
     }
-    double malletStep(double nv) noexcept
+    static double malletStep(double nv, double decay, double& env, double& state) noexcept
     {
-        noiseEnv *= noiseDecay;
-        noiseState = 0.7 * noiseState + 0.3 * nv * noiseEnv;
-        return noiseState;
+        env *= decay;
+        state = 0.7 * state + 0.3 * nv * env;
+        return state;
     }
-    double bowStep(double nv, double swell) noexcept
+    static double bowStep(double nv, double swell, double decay, double& env, double& state) noexcept
     {
-        noiseEnv *= noiseDecay;
-        noiseState = 0.95 * noiseState + 0.05 * nv * noiseEnv * (1.0 - swell);
-        return noiseState;
+        env *= decay;
+        state = 0.95 * state + 0.05 * nv * env * (1.0 - swell);
+        return state;
     }
     // The Breath, Mallet and Bow draw exactly one normal value per sample.
     bool drawsOneNormal() const noexcept { return params.oscillator == 0 && params.noiseKind >= 0 && params.noiseKind <= 2; }

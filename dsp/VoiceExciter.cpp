@@ -28,7 +28,7 @@ inline double fractional(double v) noexcept { return v - std::floor(v); }
 // A cached spare first, then fresh Box-Muller pairs, the last pair's second value left as the
 // spare when n runs out.
 // Uniform draws stay scalar (they are a serial chain); the logarithms, roots and sines of all
-// the pairs run through the vector kernels.
+// the pairs run through the vector kernels, which write whole pairs straight into out.
 void drawNormals(Rng& rng, double* out, int n) noexcept
 {
     int i = 0;
@@ -37,7 +37,7 @@ void drawNormals(Rng& rng, double* out, int n) noexcept
         rng.hasSpare = false;
     }
     constexpr int kPairs = kVoiceBlock / 2 + 1;
-    alignas(64) double u1[kPairs], u2[kPairs], c[kPairs], s[kPairs];
+    alignas(64) double u1[kPairs], u2[kPairs];
     const int pairs = std::min((n - i + 1) / 2, kPairs);
     for (int p = 0; p < pairs; ++p) {
         double a = rng.uniform();
@@ -45,15 +45,16 @@ void drawNormals(Rng& rng, double* out, int n) noexcept
         u1[p] = a;
         u2[p] = rng.uniform();
     }
-    activeKernels().boxMuller(u1, u2, pairs, c, s);
-    for (int p = 0; p < pairs; ++p) {
-        out[i++] = c[p];
-        if (i < n) {
-            out[i++] = s[p];
-        } else {
-            rng.spare = s[p];
-            rng.hasSpare = true;
-        }
+    const int whole = std::min((n - i) / 2, pairs);
+    activeKernels().boxMuller(u1, u2, whole, out + i);
+    i += 2 * whole;
+    if (whole < pairs) {
+        // One value short of a whole pair: its second value waits as the spare.
+        double last[2];
+        activeKernels().boxMuller(u1 + whole, u2 + whole, 1, last);
+        out[i] = last[0];
+        rng.spare = last[1];
+        rng.hasSpare = true;
     }
 }
 
@@ -100,13 +101,13 @@ double Voice::exciterSampleWith(double bowSwell, double releaseFall, double norm
         const double level = noiseLevel;
         switch (params.noiseKind) {
         case 0: // Breath: sustained, dark
-            sample = level * breathStep(normal);
+            sample = level * breathStep(normal, noiseDecay, noiseEnv, noiseState);
             break;
         case 1: // Mallet: a 5.6 ms burst
-            sample = level * malletStep(normal);
+            sample = level * malletStep(normal, noiseDecay, noiseEnv, noiseState);
             break;
         case 2: // Bow: swells in over about 83 ms
-            sample = level * bowStep(normal, bowSwell);
+            sample = level * bowStep(normal, bowSwell, noiseDecay, noiseEnv, noiseState);
             break;
         default: { // Grain: sparse impulses, about 185 per second at 48 kHz
             noiseEnv *= noiseDecay;
@@ -152,14 +153,19 @@ void Voice::excitePiece(int n, const double* ages, const double* swell, const do
         return;
     }
     const double level = noiseLevel;
+    const double decay = noiseDecay;
+    double env = noiseEnv;
+    double state = noiseState;
     if (kind == 0)
-        for (int i = 0; i < n; ++i) x[i] = level * breathStep(normals[i]);
+        for (int i = 0; i < n; ++i) x[i] = level * breathStep(normals[i], decay, env, state);
     else if (kind == 1)
-        for (int i = 0; i < n; ++i) x[i] = level * malletStep(normals[i]);
+        for (int i = 0; i < n; ++i) x[i] = level * malletStep(normals[i], decay, env, state);
     else if (swell != nullptr)
-        for (int i = 0; i < n; ++i) x[i] = level * bowStep(normals[i], swell[i]);
+        for (int i = 0; i < n; ++i) x[i] = level * bowStep(normals[i], swell[i], decay, env, state);
     else
-        for (int i = 0; i < n; ++i) x[i] = level * bowStep(normals[i], 0.0);
+        for (int i = 0; i < n; ++i) x[i] = level * bowStep(normals[i], 0.0, decay, env, state);
+    noiseEnv = env;
+    noiseState = state;
 
     const double a = params.attackMs / 1000.0;
     const double d = params.envDecayMs / 1000.0;

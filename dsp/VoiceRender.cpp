@@ -111,15 +111,17 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
     alignas(64) double drive[kVoiceBlock]; // coupled drive's release damping, per sample
     alignas(64) double ages[kVoiceBlock];
 
-    // Every sample's age, through the same additions the age itself runs through.
+    // Every sample's age, through the same additions the age itself runs through: a resonant
+    // ladder near self-oscillation carries even last-bit differences of the age along.
+    const double startAge = age;
     {
-        double a = age;
+        double a = startAge;
         for (int i = 0; i < n; ++i) {
             ages[i] = a;
             a += invRate;
         }
     }
-    const double endAge = n > 0 ? ages[n - 1] + invRate : age;
+    const double endAge = n > 0 ? ages[n - 1] + invRate : startAge;
 
     // Exciter pass, with its exponentials of the age (the bow's swell, the released envelope's
     // fall) computed first, a vector at a time.
@@ -180,8 +182,13 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
             y[i] = yi;
         }
     }
-    double energySum = 0.0;
-    for (int i = 0; i < n; ++i) energySum += y[i] * y[i];
+    // Four partial sums: one running sum would be a chain of n dependent additions.
+    double energyPart[4] = {0.0, 0.0, 0.0, 0.0};
+    int e = 0;
+    for (; e + 4 <= n; e += 4)
+        for (int j = 0; j < 4; ++j) energyPart[j] += y[e + j] * y[e + j];
+    for (; e < n; ++e) energyPart[0] += y[e] * y[e];
+    const double energySum = (energyPart[0] + energyPart[1]) + (energyPart[2] + energyPart[3]);
 
     // Partner pass, all banks in one call; at zero partner gain it could only ever add silence.
     if (partnerGain > 0.0 && partnerPadded > 0)
@@ -199,25 +206,32 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
     // held note past its fade-in with no partners pays for none of them.
     double* s = uOut;
     if (partnerGain > 0.0) {
+        // The followers run in locals: as members, every sample would store and reload them
+        // through `this` (the output pointers may alias it), and the loop is one serial chain.
+        const double attack = agcCoef[0], recover = agcCoef[1], mainFall = agcCoef[2], slowCoef = agcCoef[3];
+        double mainP = mainPower, partnerP = partnerPower, partnerSlow = partnerPowerSlow, gain = agcGain;
         for (int i = 0; i < n; ++i) {
             const double yi = y[i];
             const double pv = p[i] * partnerGain;
             // Keeps the partners from outgrowing the main bank: cut in 10 ms, recover in 100 ms.
             const double pm = yi * yi;
             const double pp = pv * pv;
-            const double mainCoef = pm > mainPower ? agcCoef[0] : agcCoef[2];
-            const double partnerCoef = pp > partnerPower ? agcCoef[0] : agcCoef[1];
-            mainPower += (pm - mainPower) * mainCoef;
-            partnerPower += (pp - partnerPower) * partnerCoef;
-            partnerPowerSlow += (partnerPower - partnerPowerSlow) * agcCoef[3];
-            if (partnerPower >= 0.85 * partnerPowerSlow) {
-                const double limit = mainPower * agcTarget;
-                const double goal =
-                    (partnerPower > limit && partnerPower > 1e-20) ? std::sqrt(limit / partnerPower) : 1.0;
-                agcGain += (goal - agcGain) * (agcGain > goal ? agcCoef[0] : agcCoef[1]);
+            const double mainCoef = pm > mainP ? attack : mainFall;
+            const double partnerCoef = pp > partnerP ? attack : recover;
+            mainP += (pm - mainP) * mainCoef;
+            partnerP += (pp - partnerP) * partnerCoef;
+            partnerSlow += (partnerP - partnerSlow) * slowCoef;
+            if (partnerP >= 0.85 * partnerSlow) {
+                const double limit = mainP * agcTarget;
+                const double goal = (partnerP > limit && partnerP > 1e-20) ? std::sqrt(limit / partnerP) : 1.0;
+                gain += (goal - gain) * (gain > goal ? attack : recover);
             }
-            s[i] = pv * agcGain + yi;
+            s[i] = pv * gain + yi;
         }
+        mainPower = mainP;
+        partnerPower = partnerP;
+        partnerPowerSlow = partnerSlow;
+        agcGain = gain;
     } else {
         // With no partners p is all zeros, and 0 x gain + y is y.
         for (int i = 0; i < n; ++i) s[i] = p[i] * partnerGain * agcGain + y[i];

@@ -316,28 +316,33 @@ void cutoff(const double* age, int n, double keyTrack, double envAmt, double* fc
     }
 }
 
-// Box-Muller pairs: r = sqrt(-2 ln u1), theta = 2 pi u2; c = r cos theta, s = r sin theta.
-void boxMuller(const double* u1, const double* u2, int n, double* c, double* s) noexcept
+// Box-Muller pairs: r = sqrt(-2 ln u1), theta = 2 pi u2; c = r cos theta, s = r sin theta, stored
+// interleaved as out[2p] = c, out[2p + 1] = s.
+inline void boxMuller4(V4 u1, V4 u2, double* out) noexcept
 {
-    for (int i = 0; i < n; i += 4) {
-        const int m = n - i < 4 ? n - i : 4;
-        alignas(32) double a[4] = {0.5, 0.5, 0.5, 0.5}, b[4] = {0.0, 0.0, 0.0, 0.0};
-        for (int j = 0; j < m; ++j) {
-            a[j] = u1[i + j];
-            b[j] = u2[i + j];
+    const V4 r = sqrt4(-2.0 * logPositive4(u1));
+    V4 sinT, cosT;
+    sinCosTurn4(0x1.921fb54442d18p+2 * u2, sinT, cosT);
+    const V4 c = r * cosT;
+    const V4 s = r * sinT;
+    store4(out, __builtin_shuffle(c, s, I4{0, 4, 1, 5}));
+    store4(out + 4, __builtin_shuffle(c, s, I4{2, 6, 3, 7}));
+}
+
+// Whole vectors straight from the draws; only a ragged tail goes through a padded copy (moving
+// single lanes into a vector that is then loaded whole stalls the load on every vector).
+void boxMuller(const double* u1, const double* u2, int pairs, double* out) noexcept
+{
+    int p = 0;
+    for (; p + 4 <= pairs; p += 4) boxMuller4(load4(u1 + p), load4(u2 + p), out + 2 * p);
+    if (p < pairs) {
+        alignas(32) double a[4] = {0.5, 0.5, 0.5, 0.5}, b[4] = {0.0, 0.0, 0.0, 0.0}, o[8];
+        for (int j = 0; p + j < pairs; ++j) {
+            a[j] = u1[p + j];
+            b[j] = u2[p + j];
         }
-        V4 r = -2.0 * logPositive4(load4(a));
-#pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) r[j] = __builtin_sqrt(r[j]);
-        V4 sinT, cosT;
-        sinCosTurn4(0x1.921fb54442d18p+2 * load4(b), sinT, cosT);
-        alignas(32) double co[4], si[4];
-        store4(co, r * cosT);
-        store4(si, r * sinT);
-        for (int j = 0; j < m; ++j) {
-            c[i + j] = co[j];
-            s[i + j] = si[j];
-        }
+        boxMuller4(load4(a), load4(b), o);
+        for (int j = 0; j < 2 * (pairs - p); ++j) out[2 * p + j] = o[j];
     }
 }
 

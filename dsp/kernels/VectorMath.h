@@ -55,6 +55,19 @@ inline V4 max4(V4 a, V4 b) noexcept
 #endif
 }
 
+// Square roots lane by lane, correctly rounded like the scalar one.
+inline V4 sqrt4(V4 x) noexcept
+{
+#if defined(__AVX__)
+    return __builtin_ia32_sqrtpd256(x);
+#else
+    using V2 = double __attribute__((vector_size(16)));
+    const V2 lo = __builtin_ia32_sqrtpd(V2{x[0], x[1]});
+    const V2 hi = __builtin_ia32_sqrtpd(V2{x[2], x[3]});
+    return V4{lo[0], lo[1], hi[0], hi[1]};
+#endif
+}
+
 // Taylor coefficients 1/k!, exact to the last bit of the division.
 constexpr double inverseFactorial(int k) noexcept
 {
