@@ -110,7 +110,8 @@ long residentBytes() {
 // and process that runs them; the kernel maps them in runs of up to 16 around each touch).
 // further_instance_resident_bytes is one more instance beside one that is already playing:
 // what each further instance on a host costs. Each instance plays 200 blocks of 512 samples,
-// more than its delay line holds, so every line has been written through at least once.
+// more than its delay line holds, so every line has been written through at least once, with
+// the idle tick of a host between every other block.
 void InstanceResidentBytes(benchmark::State& state) {
     const int buses = static_cast<int>(state.range(0));
     long added[2] = {-1, -1};
@@ -130,7 +131,10 @@ void InstanceResidentBytes(benchmark::State& state) {
                 for (int k = 0; k < 2; ++k) {
                     const long before = residentBytes();
                     plug[k] = playingInstance(box, buses, out[k], ptr[k]);
-                    for (int b = 0; b < 200; ++b) plug[k]->ProcessBlock(nullptr, ptr[k], kFrames);
+                    for (int b = 0; b < 200; ++b) {
+                        plug[k]->ProcessBlock(nullptr, ptr[k], kFrames);
+                        if (b % 2 == 1) plug[k]->OnIdle(); // a host's 20 ms idle tick
+                    }
                     result[k] = residentBytes() - before;
                 }
             }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace quillimore::gfx {
 
@@ -29,6 +30,7 @@ void CairoCanvas::ensureSurface(int w, int h) {
   cr_ = cairo_create(surface_);
   width_ = w;
   height_ = h;
+  stale_.reset(w, h);
 }
 
 void CairoCanvas::beginFrame(float width, float height, float pixelRatio) {
@@ -43,6 +45,7 @@ void CairoCanvas::beginFrame(float width, float height, float pixelRatio) {
     cairo_destroy(cr_);
     cr_ = cairo_create(surface_);
     prevValid_ = false;
+    stale_.addAll();
   }
   cairo_reset_clip(cr_);
   cairo_identity_matrix(cr_);
@@ -66,6 +69,7 @@ void CairoCanvas::clear(Color c) {
   if (!cr_) return;
   if (!pending_) {  // outside a frame: straight to the buffer, which then holds no known frame
     prevValid_ = false;
+    stale_.addAll();
     frame_.reset(width_, height_);
     frame_.addClear(c);
     drawOp(frame_, 0);
@@ -123,16 +127,63 @@ bool CairoCanvas::usable(const DevicePath* path, const CanvasState& st, const Pa
   return true;
 }
 
-void CairoCanvas::replay(const DevicePath::Op* ops, size_t count, const float* p) {
-  cairo_new_path(cr_);
+void CairoCanvas::replay(const DevicePath::Op* ops, size_t count, const float* p) { replayOn(cr_, ops, count, p); }
+
+void CairoCanvas::replayOn(cairo_t* cr, const DevicePath::Op* ops, size_t count, const float* p) {
+  cairo_new_path(cr);
   for (size_t i = 0; i < count; ++i) {
     switch (ops[i]) {
-      case DevicePath::Move: cairo_move_to(cr_, p[0], p[1]); p += 2; break;
-      case DevicePath::Line: cairo_line_to(cr_, p[0], p[1]); p += 2; break;
-      case DevicePath::Cubic: cairo_curve_to(cr_, p[0], p[1], p[2], p[3], p[4], p[5]); p += 6; break;
-      case DevicePath::Close: cairo_close_path(cr_); break;
+      case DevicePath::Move: cairo_move_to(cr, p[0], p[1]); p += 2; break;
+      case DevicePath::Line: cairo_line_to(cr, p[0], p[1]); p += 2; break;
+      case DevicePath::Cubic: cairo_curve_to(cr, p[0], p[1], p[2], p[3], p[4], p[5]); p += 6; break;
+      case DevicePath::Close: cairo_close_path(cr); break;
     }
   }
+}
+
+namespace {
+// Above this many pixels a gradient fill goes straight to the buffer rather than through a mask
+// of its own (a full-window wash would otherwise keep a mask as large as the window).
+constexpr long long kLargestFillMask = 1 << 18;
+}  // namespace
+
+// Cairo paints a gradient fill a span at a time, and each span costs a full pixman set-up, which
+// on a small shape weighs more than its pixels. Rasterised first into a coverage mask of its own
+// (the same scan conversion, so the same coverage) and painted through that mask in one call, it
+// gives the same bytes for a fraction of the work, as long as the colour of a pixel does not
+// depend on where the call painting it starts: so for radial ramps (pixman works them out in
+// exact integer steps) and vertical ones (one colour a row), not for slanted linear ramps, whose
+// steps are rounded from each call's first pixel. A clip that cuts the drawing would be applied
+// differently, so such a fill keeps the direct way too.
+bool CairoCanvas::fillThroughMask(const DrawList& list, const DrawOp& op) {
+  const PixelBox& b = op.box;
+  const Paint& p = op.paint;
+  if (!(p.kind == Paint::Kind::Radial || (p.kind == Paint::Kind::Linear && p.x0 == p.x1))) return false;
+  if (b.empty() || b.area() > kLargestFillMask) return false;
+  if (op.scissored && !(op.scissor.x <= static_cast<float>(b.x0) && op.scissor.y <= static_cast<float>(b.y0) &&
+                        op.scissor.x + op.scissor.w >= static_cast<float>(b.x1) &&
+                        op.scissor.y + op.scissor.h >= static_cast<float>(b.y1)))
+    return false;
+  const int w = b.x1 - b.x0, h = b.y1 - b.y0;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+  fillMask_.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
+  cairo_surface_t* mask = cairo_image_surface_create_for_data(fillMask_.data(), CAIRO_FORMAT_A8, w, h, stride);
+  cairo_t* mc = cairo_create(mask);
+  cairo_set_tolerance(mc, 0.25);
+  cairo_set_antialias(mc, CAIRO_ANTIALIAS_FAST);
+  cairo_set_fill_rule(mc, CAIRO_FILL_RULE_WINDING);
+  cairo_translate(mc, -b.x0, -b.y0);  // whole pixels: the scan conversion lands on the same grid
+  replayOn(mc, list.pathOps(op), op.pathCount, list.points(op));
+  cairo_fill(mc);
+  const bool drawn = cairo_status(mc) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(mc);
+  cairo_surface_flush(mask);
+  if (drawn) {
+    if (!setSharedSource(op.paint)) setSource(op.paint);
+    cairo_mask_surface(cr_, mask, b.x0, b.y0);
+  }
+  cairo_surface_destroy(mask);
+  return drawn;
 }
 
 void CairoCanvas::setSource(const Paint& p) {
@@ -210,6 +261,7 @@ void CairoCanvas::drawOp(const DrawList& list, size_t i) {
           return;
         }
       }
+      if (fillThroughMask(list, op)) return;
       beginClip(op);
       replay(list.pathOps(op), op.pathCount, list.points(op));
       if (!setSharedSource(op.paint)) setSource(op.paint);
@@ -385,7 +437,7 @@ void CairoCanvas::paint(const DrawList& list, const std::vector<PixelBox>* boxes
   // Drawings the layer holds are copied, not drawn.
   const auto drawn = [&](size_t i) { return !fromLayer || !(*fromLayer)[i]; };
   if (!boxes) {
-    if (fromLayer) copyLayer();
+    if (fromLayer) copyStaleLayer();
     for (size_t i = 0; i < ops.size(); ++i)
       if (drawn(i)) drawOp(list, i);
     return;
@@ -538,9 +590,40 @@ void CairoCanvas::updateLayer() {
       diffFrames(layerFrame_, layerPrev_, layerValid_, layerDamage_) && growDamage(layerFrame_, nullptr, layerDamage_);
   paint(layerFrame_, partial ? &layerDamage_ : nullptr, nullptr);
   cairo_surface_flush(layer_);
+  // The buffer keeps the layer's old pixels there until they are copied again.
+  if (partial) {
+    for (const PixelBox& d : layerDamage_) stale_.add(d);
+  } else {
+    stale_.addAll();
+  }
   layerValid_ = cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
   cr_ = mainCr;
   std::swap(layerFrame_, layerPrev_);
+}
+
+// Copies the layer where the buffer may differ from it, as plain rows: the two surfaces have the same
+// size and format, and a copy of the whole window costs as much as the rest of a busy frame. Most
+// of the buffer still holds the layer from the frame before, outside that frame's live drawing.
+void CairoCanvas::copyStaleLayer() {
+  const int stride = cairo_image_surface_get_stride(surface_);
+  uint8_t* dst = cairo_image_surface_get_data(surface_);
+  cairo_surface_flush(layer_);
+  const uint8_t* src = cairo_image_surface_get_data(layer_);
+  if (!dst || !src || stride != cairo_image_surface_get_stride(layer_)) {
+    copyLayer();
+    stale_.clear();
+    return;
+  }
+  cairo_surface_flush(surface_);
+  stale_.forEachBox([&](const PixelBox& b) {
+    const size_t offset = static_cast<size_t>(b.x0) * 4, bytes = static_cast<size_t>(b.x1 - b.x0) * 4;
+    for (int y = b.y0; y < b.y1; ++y) {
+      const size_t row = static_cast<size_t>(y) * static_cast<size_t>(stride) + offset;
+      std::memcpy(dst + row, src + row, bytes);
+    }
+  });
+  cairo_surface_mark_dirty(surface_);
+  stale_.clear();
 }
 
 // Copies the layer's pixels in the clip in force (a plain copy: the layer is opaque).
@@ -552,10 +635,34 @@ void CairoCanvas::copyLayer() {
   cairo_restore(cr_);
 }
 
+// Notes where this frame's painting left the buffer different from the layer.
+void CairoCanvas::markStale(bool layered, bool partial) {
+  if (!prevValid_) {
+    stale_.addAll();
+    return;
+  }
+  if (!layered) {
+    if (!partial) {
+      stale_.addAll();
+      return;
+    }
+    for (const PixelBox& d : damage_) stale_.add(d);
+    return;
+  }
+  const std::vector<DrawOp>& ops = frame_.ops();
+  for (size_t i = 0; i < ops.size(); ++i) {
+    if (layered_[i] || ops[i].box.empty()) continue;
+    bool drawn = !partial;
+    for (size_t k = 0; k < damage_.size() && !drawn; ++k) drawn = damage_[k].intersects(ops[i].box);
+    if (drawn) stale_.add(ops[i].box);
+  }
+}
+
 void CairoCanvas::flush() {
   pending_ = false;
   if (!cr_ || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
     prevValid_ = false;
+    stale_.addAll();
     return;
   }
   bool partial = diffFrames(frame_, prev_, prevValid_, damage_);
@@ -575,6 +682,7 @@ void CairoCanvas::flush() {
   if (partial) repainted_ = damage_;
   else repainted_.assign(1, PixelBox{0, 0, width_, height_});
   prevValid_ = cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+  markStale(layered, partial);
   std::swap(frame_, prev_);
   frame_.reset(width_, height_);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/BandRegion.h"
 #include "gfx/Canvas.h"
 #include "gfx/DrawList.h"
 #include "gfx/Footprint.h"
@@ -70,8 +71,13 @@ class CairoCanvas final : public Canvas {
   bool splitLayer();
   void updateLayer();
   void copyLayer();
+  void copyStaleLayer();
+  void markStale(bool layered, bool partial);
   void drawOp(const DrawList& list, size_t i);
   void replay(const DevicePath::Op* ops, size_t count, const float* pts);
+  static void replayOn(cairo_t* cr, const DevicePath::Op* ops, size_t count, const float* pts);
+  // Paints a gradient fill through a coverage mask of its own; false when it must be filled directly.
+  bool fillThroughMask(const DrawList& list, const DrawOp& op);
   void setSource(const Paint& p);
   void beginClip(const DrawOp& op);
   void endClip(const DrawOp& op);
@@ -98,6 +104,10 @@ class CairoCanvas final : public Canvas {
   cairo_t* layerCr_ = nullptr;
   DrawList layerFrame_, layerPrev_;  // the layer's drawing this frame, and what the layer holds
   bool layerValid_ = false;          // the layer holds exactly layerPrev_
+  // Where the buffer's pixels may differ from the layer's: a full repaint copies the layer only
+  // there. Kept whether or not the buffer holds a known frame (invalidate forgets the frame, not
+  // which pixels were painted since the last copy).
+  BandRegion stale_;
   std::vector<uint8_t> layered_;     // per op of frame_: held by the layer
   std::vector<uint32_t> layerIndex_; // the ops of frame_ the layer holds, in order
   // Scratch of splitLayer: the live drawing so far, with footprints made when first needed.
@@ -133,6 +143,7 @@ class CairoCanvas final : public Canvas {
     bool shared = false;  // used by more than one fill of the frame being painted
   };
   std::vector<GradientImage> gradients_;
+  std::vector<uint8_t> fillMask_;  // scratch of fillThroughMask
 };
 
 }  // namespace quillimore::gfx

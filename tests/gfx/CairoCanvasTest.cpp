@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <vector>
 
+#include <cairo.h>
+
 #include "gfx/CairoCanvas.h"
 #include "gfx/EmbeddedFonts.h"
 
@@ -245,6 +247,104 @@ TEST(CairoCanvas, ARadialGradientSharedByFillsLooksLikeOnePaintedDirectly) {
         worst = std::max(worst, static_cast<int>(std::lround(std::fabs(d) * 255)));
     }
   EXPECT_LE(worst, 1);
+}
+
+// Gradient fills take a quicker way than a plain cairo_fill; the bytes must be the same as that
+// plain fill gives, for shapes of lines and curves, on and between pixels, clipped or not.
+TEST(CairoCanvas, GradientFillsGiveTheBytesOfAPlainCairoFill) {
+  struct Shape {
+    const char* what;
+    std::vector<DevicePath::Op> ops;
+    std::vector<float> pts;
+    Paint paint;
+    Rect scissor;  // none when empty
+  };
+  using O = DevicePath::Op;
+  const Color warm{0.9f, 0.5f, 0.1f, 0.8f}, cold{0.1f, 0.4f, 0.9f, 0.3f};
+  const std::vector<O> tri{O::Move, O::Line, O::Line, O::Close};
+  const std::vector<O> box{O::Move, O::Line, O::Line, O::Line, O::Close};
+  // An annulus piece: outer curve, line in, inner curve back, as the memory map's sectors.
+  const std::vector<O> sector{O::Move, O::Cubic, O::Line, O::Cubic, O::Close};
+  const std::vector<float> sectorPts{70, 10, 95, 12, 112, 30, 118, 52, 96, 52, 92, 38, 82, 30, 70, 28};
+  const Shape shapes[] = {
+      {"triangle, linear", tri, {10.3f, 8.7f, 60.2f, 20.1f, 25.5f, 70.9f}, Canvas::linearGradient(10, 10, 60, 60, warm, cold), {}},
+      {"triangle, radial", tri, {12, 80, 58, 118, 5, 119}, Canvas::radialGradient(30, 100, 4, 25, cold, warm), {}},
+      {"sector, radial", sector, sectorPts, Canvas::radialGradient(70, 60, 20, 50, warm, cold), {}},
+      {"sector, slanted linear", sector, {70, 60, 95, 62, 112, 80, 118, 102, 96, 102, 92, 88, 82, 80, 70, 78},
+       Canvas::linearGradient(70, 60, 118, 102, cold, warm), {}},
+      {"sector, vertical linear", sector, {5, 20, 30, 22, 47, 40, 53, 62, 31, 62, 27, 48, 17, 40, 5, 38},
+       Canvas::linearGradient(0, 21, 0, 60, warm, cold), {}},
+      {"box between pixels", box, {64.5f, 105.25f, 64.5f, 118.75f, 110.5f, 118.75f, 110.5f, 105.25f},
+       Canvas::linearGradient(0, 105, 0, 119, warm, cold), {}},
+      {"cut by a clip", tri, {20, 20, 110, 30, 40, 110}, Canvas::radialGradient(60, 60, 5, 60, cold, warm),
+       {30.5f, 25.25f, 40, 50}},
+      {"inside a clip", tri, {22, 52, 40, 58, 30, 70}, Canvas::radialGradient(30, 60, 2, 12, warm, cold),
+       {15.5f, 45.5f, 40, 40}},
+  };
+  const auto source = [](cairo_t* cr, const Paint& p) {
+    cairo_pattern_t* pat = p.kind == Paint::Kind::Linear ? cairo_pattern_create_linear(p.x0, p.y0, p.x1, p.y1)
+                                                         : cairo_pattern_create_radial(p.x0, p.y0, p.r0, p.x1, p.y1, p.r1);
+    cairo_pattern_add_color_stop_rgba(pat, 0, p.inner.r, p.inner.g, p.inner.b, p.inner.a);
+    cairo_pattern_add_color_stop_rgba(pat, 1, p.outer.r, p.outer.g, p.outer.b, p.outer.a);
+    cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pat);
+    cairo_pattern_destroy(pat);
+  };
+  const Color ground{0.2f, 0.25f, 0.3f, 1};
+
+  CairoCanvas c;
+  c.beginFrame(128, 128);
+  c.clear(ground);
+  cairo_surface_t* ref = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 128, 128);
+  cairo_t* cr = cairo_create(ref);
+  cairo_set_tolerance(cr, 0.25);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
+  cairo_set_source_rgba(cr, ground.r, ground.g, ground.b, ground.a);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  for (const Shape& sh : shapes) {
+    const bool clipped = sh.scissor.w > 0;
+    c.save();
+    if (clipped) c.intersectScissor(sh.scissor.x, sh.scissor.y, sh.scissor.w, sh.scissor.h);
+    c.beginPath();
+    const float* p = sh.pts.data();
+    for (O op : sh.ops) {
+      if (op == O::Move) c.moveTo(p[0], p[1]), p += 2;
+      else if (op == O::Line) c.lineTo(p[0], p[1]), p += 2;
+      else if (op == O::Cubic) c.bezierTo(p[0], p[1], p[2], p[3], p[4], p[5]), p += 6;
+      else c.closePath();
+    }
+    c.fillPaint(sh.paint);
+    c.fill();
+    c.restore();
+
+    cairo_save(cr);
+    if (clipped) {
+      cairo_rectangle(cr, sh.scissor.x, sh.scissor.y, sh.scissor.w, sh.scissor.h);
+      cairo_clip(cr);
+    }
+    cairo_new_path(cr);
+    p = sh.pts.data();
+    for (O op : sh.ops) {
+      if (op == O::Move) cairo_move_to(cr, p[0], p[1]), p += 2;
+      else if (op == O::Line) cairo_line_to(cr, p[0], p[1]), p += 2;
+      else if (op == O::Cubic) cairo_curve_to(cr, p[0], p[1], p[2], p[3], p[4], p[5]), p += 6;
+      else cairo_close_path(cr);
+    }
+    source(cr, sh.paint);
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
+  c.endFrame();
+  cairo_surface_flush(ref);
+  ASSERT_EQ(c.stride(), cairo_image_surface_get_stride(ref));
+  const uint8_t* want = cairo_image_surface_get_data(ref);
+  size_t differing = 0;
+  for (size_t i = 0; i < static_cast<size_t>(c.stride()) * 128; ++i) differing += c.pixels()[i] != want[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0u);
+  cairo_destroy(cr);
+  cairo_surface_destroy(ref);
 }
 
 TEST(CairoCanvas, ClearOutsideAFramePaintsAtOnce) {

@@ -155,5 +155,50 @@ TEST_F(StillLayer, ALiveChangeRepaintsOnlyAroundTheLiveDrawing) {
   EXPECT_LT(area, 400 * 240 / 8);
 }
 
+// A full repaint copies the layer only where earlier frames may have left the buffer different
+// from it: whatever those frames were (partial, full, drawn without a layer, a clear between
+// frames, a layer that changed), what the next full repaint leaves must be the frame in order.
+TEST_F(StillLayer, AFullRepaintAfterAnyFrameGivesTheFrameDrawnInOrder) {
+  enum class How { Partial, Full, WithoutLayer, WithoutLayerFull, ClearFirst };
+  struct Step {
+    const char* what;
+    void (*change)(Scene&);
+    How how;
+  };
+  const Step steps[] = {
+      {"live bar moves, repainted in full", [](Scene& s) { s.barX = 60; }, How::Full},
+      {"arc moves in a partial frame", [](Scene& s) { s.value = 0.9f; }, How::Partial},
+      {"then the bar, in full", [](Scene& s) { s.barX = 140; }, How::Full},
+      {"still label changes in a partial frame", [](Scene& s) { s.label = {1, 0.2f, 0.2f, 1}; }, How::Partial},
+      {"the arc moves, in full", [](Scene& s) { s.value = 0.2f; }, How::Full},
+      {"a still label moves in full", [](Scene& s) { s.labelX = 40; }, How::Full},
+      {"a partial frame drawn without a layer", [](Scene& s) { s.barX = 90; }, How::WithoutLayer},
+      {"then with the layer, in full", [](Scene& s) { s.barX = 30; }, How::Full},
+      {"a full frame without a layer, label recoloured", [](Scene& s) { s.label = {0.1f, 0.9f, 0.1f, 1}; },
+       How::WithoutLayerFull},
+      {"the label as the layer holds it, in full", [](Scene& s) { s.label = {1, 0.2f, 0.2f, 1}; }, How::Full},
+      {"a partial frame without a layer, label recoloured", [](Scene& s) { s.label = {0.2f, 0.2f, 1, 1}; },
+       How::WithoutLayer},
+      {"the label as the layer holds it again, in full", [](Scene& s) { s.label = {1, 0.2f, 0.2f, 1}; }, How::Full},
+      {"a clear between frames", [](Scene& s) { s.value = 0.5f; }, How::ClearFirst},
+      {"nothing changes, in full", [](Scene&) {}, How::Full},
+  };
+  for (float scale : {1.0f, 2.0f}) {
+    CairoCanvas c;
+    const int font = fontOf(c);
+    Scene s;
+    draw(c, font, s, scale, true);
+    for (const Step& step : steps) {
+      step.change(s);
+      if (step.how == How::ClearFirst) c.clear({0.9f, 0.1f, 0.9f, 1});
+      if (step.how != How::Partial && step.how != How::WithoutLayer) c.invalidate();
+      draw(c, font, s, scale, step.how != How::WithoutLayer && step.how != How::WithoutLayerFull);
+      CairoCanvas fresh;
+      draw(fresh, fontOf(fresh), s, scale, false);
+      EXPECT_EQ(differingBytes(c, fresh), 0u) << step.what << " at scale " << scale;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillimore::gfx
