@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace dsptest;
@@ -154,6 +156,34 @@ TEST(VectorMath, EachFunctionStaysWithinItsUlpBoundOfTheLibraryOverTheWholeRange
     }
 }
 
+// The ladder's tanh trades the last few dozen ulp for latency: its bound is relative, and it must
+// still be exact where tanh is (0, the sign, +-1 far out) so a silent or saturated ladder stays so.
+TEST(VectorMath, FastTanhStaysWithinItsRelativeBoundOverTheWholeRange)
+{
+    const std::vector<double> x = wholeRange();
+    for (const Kernels* k : builds()) {
+        SCOPED_TRACE(k->name);
+        std::vector<double> y(x.size());
+        k->tanhFast(x.data(), y.data(), static_cast<int>(x.size()));
+        double worst = 0;
+        double worstAt = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double want = std::tanh(x[i]);
+            ASSERT_EQ(std::signbit(y[i]), std::signbit(want)) << "at " << x[i];
+            if (want == 0 || std::fabs(want) == 1) {
+                EXPECT_EQ(y[i], want) << "at " << x[i];
+                continue;
+            }
+            const double d = std::fabs(y[i] - want) / std::fabs(want);
+            if (d > worst) {
+                worst = d;
+                worstAt = x[i];
+            }
+        }
+        EXPECT_LE(worst, 1e-14) << "worst at " << worstAt;
+    }
+}
+
 TEST(VectorMath, CutoffEnvelopeFollowsTheLibraryFormula)
 {
     // A note's first seconds and a stretch hours into a held note (where the envelope has long
@@ -229,21 +259,29 @@ TEST(VectorMath, TanhOfNonFiniteInputsAndRaggedLengths)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Kernels* k : builds()) {
-        SCOPED_TRACE(k->name);
-        // Seven values: one whole vector and a tail of three; the slot after them stays untouched.
-        const double x[7] = {inf, -inf, nan, -nan, 0.5, -1e-300, 30};
-        double y[8];
-        y[7] = 42;
-        k->tanh(x, y, 7);
-        EXPECT_EQ(y[0], 1.0);
-        EXPECT_EQ(y[1], -1.0);
-        EXPECT_TRUE(std::isnan(y[2]));
-        EXPECT_TRUE(std::isnan(y[3]));
-        EXPECT_LE(ulpDistance(y[4], std::tanh(0.5)), 4.0);
-        EXPECT_EQ(y[5], -1e-300);
-        EXPECT_EQ(y[6], 1.0);
-        EXPECT_EQ(y[7], 42);
+    struct Row {
+        const char* name;
+        void (*Kernels::*kernel)(const double*, double*, int) noexcept;
+        double relative; // bound at 0.5
+    };
+    const Row rows[] = {{"tanh", &Kernels::tanh, 4 * 0x1.0p-53}, {"tanhFast", &Kernels::tanhFast, 1e-14}};
+    for (const Row& row : rows) {
+        for (const Kernels* k : builds()) {
+            SCOPED_TRACE(std::string(k->name) + " " + row.name);
+            // Seven values: one whole vector and a tail of three; the slot after them stays untouched.
+            const double x[7] = {inf, -inf, nan, -nan, 0.5, -1e-300, 30};
+            double y[8];
+            y[7] = 42;
+            (k->*row.kernel)(x, y, 7);
+            EXPECT_EQ(y[0], 1.0);
+            EXPECT_EQ(y[1], -1.0);
+            EXPECT_TRUE(std::isnan(y[2]));
+            EXPECT_TRUE(std::isnan(y[3]));
+            EXPECT_NEAR(y[4], std::tanh(0.5), row.relative * std::tanh(0.5));
+            EXPECT_EQ(y[5], -1e-300);
+            EXPECT_EQ(y[6], 1.0);
+            EXPECT_EQ(y[7], 42);
+        }
     }
 }
 
@@ -280,9 +318,10 @@ TEST(BankKernel, MatchesTheScalarRecurrenceForEveryGroupingAndLength)
 
 TEST(LadderKernel, EveryLaneCountMatchesTheScalarLadder)
 {
-    constexpr int n = 300;
     constexpr double rate = 48000;
-    for (int steps : {2, 8, 16}) {
+    // One run longer than the kernel's 512-sample pieces.
+    const std::pair<int, int> runs[] = {{2, 1100}, {8, 300}, {16, 300}};
+    for (const auto& [steps, n] : runs) {
         for (int lanes = 1; lanes <= kMaxLadderLanes; ++lanes) {
             std::vector<std::vector<double>> u(lanes), fc(lanes), res(lanes);
             for (int l = 0; l < lanes; ++l)
@@ -329,6 +368,72 @@ TEST(LadderKernel, EveryLaneCountMatchesTheScalarLadder)
                     for (int s = 0; s < 4; ++s) EXPECT_NEAR(stages[l][s], want[l].st[s], 1e-10) << "lane " << l;
                     EXPECT_EQ(prev[l], u[l][n - 1]);
                 }
+            }
+        }
+    }
+}
+
+// The engine runs a voice's ladder beside whichever voices share its oversampling, over whatever
+// piece of a block is due: a voice must sound the same to the bit whatever its neighbours and
+// however its samples are cut into calls.
+TEST(LadderKernel, NeitherTheNeighbourLanesNorTheCutsBetweenCallsChangeABit)
+{
+    constexpr int n = 700;
+    constexpr int lanes = kMaxLadderLanes;
+    const int cuts[] = {1, 7, 300, 392}; // adds up to n
+    std::vector<std::vector<double>> u(lanes), fc(lanes), res(lanes);
+    for (int l = 0; l < lanes; ++l)
+        for (int i = 0; i < n; ++i) {
+            u[l].push_back(0.9 * std::sin(0.031 * (l + 2) * i));
+            fc[l].push_back(60.0 * std::pow(1.02, (i + 29 * l) % 300)); // past the 0.45 x rate limit too
+            res[l].push_back(0.1 * (l % 13));
+        }
+    for (int steps : {2, 16}) {
+        for (const Kernels* k : builds()) {
+            SCOPED_TRACE(std::string(k->name) + " steps " + std::to_string(steps));
+            // All lanes in one call over the whole run.
+            std::vector<std::array<double, 4>> stagesAll(lanes, {0.3, -0.2, 0.1, 0.05});
+            std::vector<double> prevAll(lanes, 0.1);
+            std::vector<std::vector<double>> outAll(lanes, std::vector<double>(n));
+            LadderJob all;
+            all.lanes = lanes;
+            all.n = n;
+            all.steps = steps;
+            for (int l = 0; l < lanes; ++l) {
+                all.stages[l] = stagesAll[l].data();
+                all.prevInput[l] = &prevAll[l];
+                all.drive[l] = 0.7 + 0.1 * l;
+                all.u[l] = u[l].data();
+                all.fc[l] = fc[l].data();
+                all.res[l] = res[l].data();
+                all.out[l] = outAll[l].data();
+            }
+            k->ladder(all);
+            // Each lane on its own, the run cut into pieces.
+            for (int l = 0; l < lanes; ++l) {
+                std::array<double, 4> stages{0.3, -0.2, 0.1, 0.05};
+                double prev = 0.1;
+                std::vector<double> out(n);
+                int at = 0;
+                for (int len : cuts) {
+                    LadderJob one;
+                    one.lanes = 1;
+                    one.n = len;
+                    one.steps = steps;
+                    one.stages[0] = stages.data();
+                    one.prevInput[0] = &prev;
+                    one.drive[0] = all.drive[l];
+                    one.u[0] = u[l].data() + at;
+                    one.fc[0] = fc[l].data() + at;
+                    one.res[0] = res[l].data() + at;
+                    one.out[0] = out.data() + at;
+                    k->ladder(one);
+                    at += len;
+                }
+                ASSERT_EQ(at, n);
+                EXPECT_TRUE(out == outAll[l]) << "lane " << l;
+                EXPECT_TRUE(stages == stagesAll[l]) << "lane " << l;
+                EXPECT_EQ(prev, prevAll[l]) << "lane " << l;
             }
         }
     }
