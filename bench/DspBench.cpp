@@ -159,22 +159,21 @@ void BankKernel(benchmark::State& state)
     reportBoth(state, "ns_per_mode_sample", fastSeconds, baseSeconds, static_cast<double>(modes) * kBlock);
 }
 
-// The ladder of 16 voices at Quality x4 (8 sub-steps a sample), driven into saturation.
-void LadderKernel(benchmark::State& state)
+// The ladder of `voices` voices with `steps` sub-steps a sample, driven into saturation.
+void ladderKernel(benchmark::State& state, int voices, int steps)
 {
     flushDenormalsAsThePluginDoes();
-    constexpr int kVoices = kMaxLadderLanes;
-    constexpr int kSteps = 8;
     const Kernels& base = baselineKernels();
     const Kernels& fast = fastKernels() != nullptr ? *fastKernels() : base;
-    static double u[kVoices][kBlock], fc[kVoices][kBlock], res[kVoices][kBlock], g[kVoices][kBlock];
-    static double stages[kVoices][4], prev[kVoices];
+    static double u[kMaxLadderLanes][kBlock], fc[kMaxLadderLanes][kBlock], res[kMaxLadderLanes][kBlock],
+        g[kMaxLadderLanes][kBlock];
+    static double stages[kMaxLadderLanes][4], prev[kMaxLadderLanes];
     LadderJob job;
-    job.lanes = kVoices;
+    job.lanes = voices;
     job.n = kBlock;
-    job.steps = kSteps;
+    job.steps = steps;
     job.rate = kRate;
-    for (int v = 0; v < kVoices; ++v) {
+    for (int v = 0; v < voices; ++v) {
         for (int i = 0; i < kBlock; ++i) {
             u[v][i] = ((i * 31 + v * 7) % 23 - 11) * 0.05;
             fc[v][i] = 800 + v * 200 + i;
@@ -195,10 +194,18 @@ void LadderKernel(benchmark::State& state)
             benchmark::DoNotOptimize(g);
         }
     }
-    reportBoth(state, "ns_per_voice_substep", fastSeconds, baseSeconds, static_cast<double>(kVoices) * kBlock * kSteps);
+    reportBoth(state, "ns_per_voice_substep", fastSeconds, baseSeconds, static_cast<double>(voices) * kBlock * steps);
 }
+
+// Every voice of a bank at Quality x4 (8 sub-steps a sample).
+void LadderKernel(benchmark::State& state) { ladderKernel(state, kMaxLadderLanes, 8); }
+
+// The typical case's ladders: 8 voices at Quality x1 (2 sub-steps), two vectors of lanes, so the
+// latency of a sub-step shows more than with four.
+void LadderKernel_8Voices_X1(benchmark::State& state) { ladderKernel(state, 8, 2); }
 
 } // namespace
 
 BENCHMARK(BankKernel)->ArgName("modes")->Arg(40)->Arg(320)->Arg(1280);
 BENCHMARK(LadderKernel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LadderKernel_8Voices_X1)->Unit(benchmark::kMicrosecond);

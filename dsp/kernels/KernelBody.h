@@ -133,25 +133,45 @@ void bank(int padded, int n, const double* x, const double* b0, const double* b2
     bankOf<kBankGroups>(padded, n, x, b0, b2, a1, a2, z1, z2, y);
 }
 
-// G vectors of four ladder lanes side by side. Per sample: the cutoff's pre-warp and the
-// reciprocals the sub-steps need; per sub-step: only multiplies, adds and one vector tanh.
-// Lanes past job.lanes run on zeros and write nowhere.
+// tan x = x N(x^2) / D(x^2) for 0 <= x <= 0.71 (the ladder's pre-warp never goes further): the
+// seventh convergent of the continued fraction of tan, within 1e-16 relative there.
+inline void tanParts4(V4 x, V4& num, V4& den) noexcept
+{
+    const V4 z = x * x;
+    num = x * (((-4.0 / 225225 * z + 2.0 / 585) * z - 2.0 / 15) * z + 1.0);
+    den = (((1.0 / 2027025 * z - 2.0 / 6435) * z + 1.0 / 39) * z - 7.0 / 15) * z + 1.0;
+}
+
+// Zeros for the lanes a call does not use: a closed filter on silence.
+const double kSilence[kChunk] = {};
+
+// G vectors of four ladder lanes side by side, one sample at a time, the sub-steps inner.
+//
+// Within a sample the stages keep t = (1 - g) s, the trapezoidal state scaled by 1 - g = 1/(1 + w):
+// a stage is then y = g q + t and t' = 2 (1 - g) y - t, two multiply-adds, and the feedback
+// (((s0 g + s1) g + s2) g + s3) / (1 + w) is ((t0 g + t1) g + t2) g + t3. Between samples the
+// state is s again, so that the samples do not depend on where a run is cut into calls.
+//
+// The serial chain of a sub-step is the tanh and what its argument waits on. The stages are linear
+// in their input x0, so the next sub-step's feedback is 4 c2 g^4 x0 plus a fixed form in the
+// states before this one: the next argument is one multiply-add after the tanh, and the stages
+// run beside the chain instead of on it.
 template <int G>
 void ladderGroups(const LadderJob& job) noexcept
 {
     constexpr int L = 4 * G;
     const int lanes = job.lanes;
     const int steps = job.steps;
-    const double inv = 1.0 / steps;
-    const double pi = 3.141592653589793;
-    const V4 rate = splat(job.rate);
+    const double invSteps = 1.0 / steps;
     const V4 limit = splat(0.45 * job.rate);
-    V4 st[G][4], prev[G], drive[G];
+    const V4 warp = splat(3.141592653589793 / (job.rate * steps));
+
+    V4 st[G][4], prev[G], drive[G], drive2[G];
     #pragma GCC unroll 16
     for (int g = 0; g < G; ++g) {
         #pragma GCC unroll 16
         for (int s = 0; s < 4; ++s) st[g][s] = splat(0.0);
-        prev[g] = drive[g] = splat(0.0);
+        prev[g] = drive[g] = drive2[g] = splat(0.0);
         #pragma GCC unroll 16
         for (int j = 0; j < 4; ++j) {
             const int l = 4 * g + j;
@@ -160,61 +180,93 @@ void ladderGroups(const LadderJob& job) noexcept
             for (int s = 0; s < 4; ++s) st[g][s][j] = job.stages[l][s];
             prev[g][j] = job.prevInput[l][0];
             drive[g][j] = job.drive[l];
+            drive2[g][j] = 2.0 * job.drive[l];
         }
     }
-    for (int i = 0; i < job.n; ++i) {
-        alignas(32) double uIn[L], fcIn[L], resIn[L];
+
+    alignas(32) double sink[kChunk];
+    for (int start = 0; start < job.n; start += kChunk) {
+        const int len = job.n - start < kChunk ? job.n - start : kChunk;
+        const double* uP[L];
+        const double* fcP[L];
+        const double* resP[L];
+        double* outP[L];
         for (int l = 0; l < L; ++l) {
             const bool on = l < lanes;
-            uIn[l] = on ? job.u[l][i] : 0.0;
-            fcIn[l] = on ? job.fc[l][i] : 0.0;
-            resIn[l] = on ? job.res[l][i] : 0.0;
+            uP[l] = on ? job.u[l] + start : kSilence;
+            fcP[l] = on ? job.fc[l] + start : kSilence;
+            resP[l] = on ? job.res[l] + start : kSilence;
+            outP[l] = on ? job.out[l] + start : sink;
         }
-        V4 u[G], g1[G], oneMinusG[G], inv1w[G], k[G], gain[G], invDen[G], sum[G];
-        #pragma GCC unroll 16
-        for (int g = 0; g < G; ++g) {
-            u[g] = load4(uIn + 4 * g);
-            const V4 res = load4(resIn + 4 * g);
-            const V4 fcv = load4(fcIn + 4 * g);
-            // Negative or NaN cutoffs (bad input) close the filter instead of making it unstable.
-            V4 f = limit < fcv ? limit : fcv;
-            f = 0.0 < f ? f : splat(0.0);
-            const V4 w = tanSmall4(pi * f / (rate * steps));
-            inv1w[g] = 1.0 / (1.0 + w);
-            g1[g] = w * inv1w[g];
-            oneMinusG[g] = inv1w[g]; // 1 - w/(1 + w)
-            k[g] = 4.0 * res;
-            gain[g] = (1.0 + 2.0 * res) * drive[g];
-            const V4 g4 = g1[g] * g1[g] * g1[g] * g1[g];
-            invDen[g] = 1.0 / (1.0 + k[g] * g4);
-            sum[g] = splat(0.0);
-        }
-        for (int t = 1; t <= steps; ++t) {
-            const double frac = t * inv;
+        for (int i = 0; i < len; ++i) {
+            V4 t[G][4], g1[G], c2[G], opw[G], kb0[G], kb1[G], kb2[G], kb3[G], kAlpha[G], a0[G], da[G], arg[G],
+                sum[G];
             #pragma GCC unroll 16
             for (int g = 0; g < G; ++g) {
-                const V4 in = (1.0 - frac) * prev[g] + frac * u[g];
-                const V4 s = (((st[g][0] * g1[g] + st[g][1]) * g1[g] + st[g][2]) * g1[g] + st[g][3]) * inv1w[g];
-                V4 q = tanh4((gain[g] * in - k[g] * s) * invDen[g]);
+                const int l = 4 * g;
+                const V4 u = V4{uP[l][i], uP[l + 1][i], uP[l + 2][i], uP[l + 3][i]};
+                const V4 fc = V4{fcP[l][i], fcP[l + 1][i], fcP[l + 2][i], fcP[l + 3][i]};
+                const V4 res = V4{resP[l][i], resP[l + 1][i], resP[l + 2][i], resP[l + 3][i]};
+                // Negative or NaN cutoffs (bad input) close the filter instead of making it unstable.
+                const V4 f = max4(min4(limit, fc), splat(0.0));
+                V4 sn, cs;
+                tanParts4(f * warp, sn, cs); // w = sn / cs
+                const V4 d1 = sn + cs;
+                const V4 r = 1.0 / (cs * d1);
+                const V4 inv1 = cs * r; // 1 / (1 + w) / cs
+                g1[g] = sn * inv1;
+                const V4 omg = cs * inv1; // 1 - g = 1 / (1 + w)
+                opw[g] = d1 * (d1 * r);   // 1 + w
+                const V4 g2 = g1[g] * g1[g];
+                const V4 g4 = g2 * g2;
+                const V4 k = 4.0 * res;
+                const V4 invDen = 1.0 / (k * g4 + 1.0);
+                const V4 kn = k * invDen;
+                const V4 dn = (drive2[g] * res + drive[g]) * invDen;
+                c2[g] = omg + omg;
+                const V4 m = kn * c2[g];
+                kb3[g] = m - kn;
+                kb2[g] = (2.0 * m - kn) * g1[g];
+                kb1[g] = (3.0 * m - kn) * g2;
+                kb0[g] = (4.0 * m - kn) * (g2 * g1[g]);
+                kAlpha[g] = (4.0 * m) * g4;
                 #pragma GCC unroll 16
-                for (int s4 = 0; s4 < 4; ++s4) {
-                    // o = s + (q - s) g written as q g + s (1 - g): the sub-step's serial chain
-                    // through the four stages is one multiply-add per stage; the new state
-                    // s + 2 (q - s) g = 2 o - s is off that chain.
-                    const V4 o = q * g1[g] + st[g][s4] * oneMinusG[g];
-                    st[g][s4] = 2.0 * o - st[g][s4];
-                    q = o;
+                for (int s = 0; s < 4; ++s) t[g][s] = st[g][s] * omg;
+                a0[g] = dn * prev[g];
+                da[g] = dn * (u - prev[g]); // over the whole sample; the sub-steps take fractions
+                prev[g] = u;
+                const V4 fb = ((t[g][0] * g1[g] + t[g][1]) * g1[g] + t[g][2]) * g1[g] + t[g][3];
+                arg[g] = (da[g] * invSteps + a0[g]) - kn * fb;
+                sum[g] = splat(0.0);
+            }
+            for (int step = 1; step <= steps; ++step) {
+                const V4 next = splat((step + 1) * invSteps);
+                #pragma GCC unroll 16
+                for (int g = 0; g < G; ++g) {
+                    const V4 x0 = tanhFast4(arg[g]);
+                    // The next sub-step's argument; after the last one it is not used.
+                    const V4 base =
+                        (((next * da[g] + a0[g]) - kb0[g] * t[g][0]) - kb1[g] * t[g][1] - kb2[g] * t[g][2]) -
+                        kb3[g] * t[g][3];
+                    arg[g] = base - kAlpha[g] * x0;
+                    V4 y = g1[g] * x0 + t[g][0];
+                    #pragma GCC unroll 16
+                    for (int s = 0; s < 4; ++s) {
+                        if (s > 0) y = g1[g] * y + t[g][s];
+                        t[g][s] = c2[g] * y - t[g][s];
+                    }
+                    sum[g] += y;
                 }
-                sum[g] += q;
+            }
+            #pragma GCC unroll 16
+            for (int g = 0; g < G; ++g) {
+                #pragma GCC unroll 16
+                for (int s = 0; s < 4; ++s) st[g][s] = t[g][s] * opw[g];
+                const V4 o = sum[g] * invSteps;
+                #pragma GCC unroll 4
+                for (int j = 0; j < 4; ++j) outP[4 * g + j][i] = o[j];
             }
         }
-        alignas(32) double outv[L];
-        #pragma GCC unroll 16
-        for (int g = 0; g < G; ++g) {
-            prev[g] = u[g];
-            store4(outv + 4 * g, sum[g] * inv);
-        }
-        for (int l = 0; l < lanes; ++l) job.out[l][i] = outv[l];
     }
     for (int l = 0; l < lanes; ++l) {
         #pragma GCC unroll 16
@@ -248,20 +300,98 @@ void mapN(const double* x, double* y, int n) noexcept
     }
 }
 
-V4 cutoffOf(V4 age, V4 keyTrack, V4 envAmt) noexcept { return keyTrack * exp2_4(envAmt * exp4(-3.2 * age)); }
-
-void cutoff(const double* age, int n, double keyTrack, double envAmt, double* fc) noexcept
+// Four resonators' coefficients, as resonatorCoefs gives them, with `gain` folded into b0 and b2.
+inline void resonators4(V4 freq, V4 amp, V4 q, double mul, double gain, double rate, V4& b0, V4& b2, V4& a1,
+                        V4& a2) noexcept
 {
+    const V4 limit = splat(0.45 * rate);
+    V4 f = freq * mul;
+    f = limit < f ? limit : f; // NaN lands on 0 below, as with std::min and std::max
+    f = 0.0 < f ? f : splat(0.0);
+    const V4 omega = 0x1.921fb54442d18p+2 * f / rate;
+    const V4 r = exp4(q >= 0.5 ? -omega / (2.0 * q) : -omega);
+    // Close to the unit circle sqrt(1 - r) would round to nothing; keep a floor.
+    const V4 s = r > 0.999999999999 ? splat(1e-6) : sqrt4(1.0 - r);
+    V4 sinW, cosW;
+    sinCosTurn4(omega, sinW, cosW);
+    b0 = gain * (amp * s);
+    b2 = -b0 * r;
+    a1 = -2.0 * r * cosW;
+    a2 = r * r;
+}
+
+// Whole vectors, then a ragged tail through a padded copy.
+void resonators(const double* freq, const double* amp, const double* q, int count, double mul, double gain,
+                double rate, double* b0, double* b2, double* a1, double* a2) noexcept
+{
+    int k = 0;
+    V4 c0, c2, c1, c3;
+    for (; k + 4 <= count; k += 4) {
+        resonators4(load4(freq + k), load4(amp + k), load4(q + k), mul, gain, rate, c0, c2, c1, c3);
+        store4(b0 + k, c0);
+        store4(b2 + k, c2);
+        store4(a1 + k, c1);
+        store4(a2 + k, c3);
+    }
+    if (k < count) {
+        alignas(32) double f[4] = {0.0, 0.0, 0.0, 0.0}, a[4] = {0.0, 0.0, 0.0, 0.0}, qs[4] = {1.0, 1.0, 1.0, 1.0};
+        for (int j = 0; k + j < count; ++j) {
+            f[j] = freq[k + j];
+            a[j] = amp[k + j];
+            qs[j] = q[k + j];
+        }
+        resonators4(load4(f), load4(a), load4(qs), mul, gain, rate, c0, c2, c1, c3);
+        for (int j = 0; k + j < count; ++j) {
+            b0[k + j] = c0[j];
+            b2[k + j] = c2[j];
+            a1[k + j] = c1[j];
+            a2[k + j] = c3[j];
+        }
+    }
+}
+
+// e^(-3.2 age) needs no exponential per sample: each span of kCutoffSpan samples, counted from
+// the note-on, takes one for its first sample (the anchor) and multiplies it by the factors
+// e^(-3.2 j step). Every value is then two rounded exponentials and one product away from the
+// exact one, never a running product, and it depends only on where the sample lies in its
+// span, not on how the samples are cut into pieces: the anchor carries over between calls.
+void cutoff(const double* age, int n, int phase, double step, double keyTrack, double envAmt, double* anchor,
+            double* fc) noexcept
+{
+    if (n <= 0) return;
+    constexpr int S = kCutoffSpan;
+    alignas(32) double factor[S + 4] = {};
+    for (int f = 0; f < S; f += 4)
+        store4(factor + f, exp4((-3.2 * step) * (V4{0.0, 1.0, 2.0, 3.0} + static_cast<double>(f))));
     const V4 kt = splat(keyTrack);
     const V4 amt = splat(envAmt);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) store4(fc + i, cutoffOf(load4(age + i), kt, amt));
-    if (i < n) {
-        alignas(32) double tail[4] = {0.0, 0.0, 0.0, 0.0};
-        for (int j = 0; i + j < n; ++j) tail[j] = age[i + j];
-        const V4 r = cutoffOf(load4(tail), kt, amt);
-        for (int j = 0; i + j < n; ++j) fc[i + j] = r[j];
+    double a = *anchor;
+    int j = phase >= 0 && phase < S ? phase : 0;
+    for (int start = 0; start < n; start += kChunk) {
+        const int len = n - start < kChunk ? n - start : kChunk;
+        // The anchors of the spans that start in this run, a vector at a time.
+        alignas(32) double anchors[kChunk / S + 4] = {};
+        int spans = 0;
+        for (int i = j == 0 ? 0 : S - j; i < len; i += S) anchors[spans++] = -3.2 * age[start + i];
+        for (int k = 0; k < spans; k += 4) store4(anchors + k, exp4(load4(anchors + k)));
+        // e^(-3.2 age) sample by sample, a span's stretch at a time (each stretch may write up to
+        // three values past its end; the next stretch or the padding takes them).
+        alignas(32) double e[kChunk + 8];
+        int next = 0;
+        for (int i = 0; i < len;) {
+            if (j == 0) a = anchors[next++];
+            const int stretch = len - i < S - j ? len - i : S - j;
+            const V4 av = splat(a);
+            for (int t = 0; t < stretch; t += 4) store4(e + i + t, av * load4(factor + j + t));
+            i += stretch;
+            j = (j + stretch) % S;
+        }
+        for (int t = 0; t < 4; ++t) e[len + t] = 0.0; // the last vector's unused lanes
+        alignas(32) double out[kChunk + 4];
+        for (int i = 0; i < len; i += 4) store4(out + i, kt * exp2_4(amt * load4(e + i)));
+        for (int i = 0; i < len; ++i) fc[start + i] = out[i];
     }
+    *anchor = a;
 }
 
 // Box-Muller pairs: r = sqrt(-2 ln u1), theta = 2 pi u2; c = r cos theta, s = r sin theta, stored
@@ -297,6 +427,7 @@ void boxMuller(const double* u1, const double* u2, int pairs, double* out) noexc
 } // namespace
 
 extern const Kernels kTable;
-const Kernels kTable = {QUILLIMORE_KERNEL_NAME, bank, ladder, cutoff, boxMuller, mapN<tanh4>, mapN<exp4>, mapN<exp2_4>};
+const Kernels kTable = {QUILLIMORE_KERNEL_NAME, bank, ladder, cutoff, boxMuller, resonators, mapN<tanh4>, mapN<exp4>,
+                        mapN<exp2_4>, mapN<tanhFast4>};
 
 } // namespace quillimore::dsp::QUILLIMORE_KERNEL_NAMESPACE

@@ -20,6 +20,41 @@ inline void store4(double* p, V4 v) noexcept { __builtin_memcpy(p, &v, sizeof v)
 
 inline double sum4(V4 v) noexcept { return (v[0] + v[1]) + (v[2] + v[3]); }
 
+// a < b ? a : b as one instruction (minpd), which returns b when either is NaN. The compiler
+// writes that comparison as a compare and a blend, or four instructions without SSE4.1.
+inline V4 min4(V4 a, V4 b) noexcept
+{
+#if defined(__AVX__)
+    return __builtin_ia32_minpd256(a, b);
+#else
+    using V2 = double __attribute__((vector_size(16)));
+    V2 a2[2], b2[2];
+    __builtin_memcpy(a2, &a, sizeof a);
+    __builtin_memcpy(b2, &b, sizeof b);
+    const V2 r[2] = {__builtin_ia32_minpd(a2[0], b2[0]), __builtin_ia32_minpd(a2[1], b2[1])};
+    V4 out;
+    __builtin_memcpy(&out, r, sizeof out);
+    return out;
+#endif
+}
+
+// a > b ? a : b as one instruction (maxpd), which returns b when either is NaN.
+inline V4 max4(V4 a, V4 b) noexcept
+{
+#if defined(__AVX__)
+    return __builtin_ia32_maxpd256(a, b);
+#else
+    using V2 = double __attribute__((vector_size(16)));
+    V2 a2[2], b2[2];
+    __builtin_memcpy(a2, &a, sizeof a);
+    __builtin_memcpy(b2, &b, sizeof b);
+    const V2 r[2] = {__builtin_ia32_maxpd(a2[0], b2[0]), __builtin_ia32_maxpd(a2[1], b2[1])};
+    V4 out;
+    __builtin_memcpy(&out, r, sizeof out);
+    return out;
+#endif
+}
+
 // Square roots lane by lane, correctly rounded like the scalar one.
 inline V4 sqrt4(V4 x) noexcept
 {
@@ -198,3 +233,33 @@ inline V4 tanh4(V4 x) noexcept
     return x == x ? signed_ : x + x;
 }
 
+
+// tanh with a short latency for the ladder, whose every sub-step waits on one: relative error
+// below 1e-14 (a few dozen ulp) over the whole double range. 2|x| = n ln2 + 2h with |h| <= ln2/4
+// and s = 2^-n give tanh|x| = (expm1(2h) + (1 - s)) / (expm1(2h) + (1 + s)); 1 - s and 1 + s are
+// exact, so with n = 0 this is expm1(2h) / (expm1(2h) + 2) and small arguments keep their relative
+// precision. expm1(2h) = 2h + h^2 P(h), P of degree 8 fitted at Chebyshev nodes (relative error
+// 3e-15), by Estrin's scheme so that it is four multiply-adds deep. Arguments beyond 20 give
+// exactly +-1 (tanh rounds to 1 from 19.06); NaN passes through, as the clamp keeps it.
+inline V4 tanhFast4(V4 x) noexcept
+{
+    const I4 signMask = I4{} + static_cast<long long>(0x8000000000000000ull);
+    const V4 a = (V4)((I4)x & ~signMask);
+    const V4 c = min4(splat(20.0), a); // a NaN stays
+    const V4 t = c * 0x1.71547652b82fep+1 + kMagicRound; // round(2c / ln 2) in the low bits
+    const V4 n = t - kMagicRound;
+    const V4 h = c - n * 0x1.62e42fefa39efp-2; // |h| <= ln2/4; the constant's error is harmless here
+    const V4 h2 = h * h;
+    const V4 h4 = h2 * h2;
+    const V4 p01 = 0x1.5555555553b7dp+0 * h + 2.0;
+    const V4 p23 = 0x1.1111111c45d5bp-2 * h + 0x1.5555555554cb8p-1;
+    const V4 p45 = 0x1.a019adabfb6abp-6 * h + 0x1.6c16c1738ecf7p-4;
+    const V4 p67 = 0x1.72c720b2e07bfp-10 * h + 0x1.a019c9ab213aap-8;
+    const V4 p48 = (0x1.28803926c8ea8p-12 * h2 + p67) * h2 + p45;
+    const V4 p = p48 * h4 + (p23 * h2 + p01);
+    const V4 s = (V4)(0x3ff0000000000000ll - ((I4)t << 52)); // 2^-n, n in 0..58
+    const V4 num = h2 * p + (2.0 * h + (1.0 - s));
+    const V4 den = h2 * p + (2.0 * h + (1.0 + s));
+    const V4 th = num / den;
+    return (V4)((I4)th | ((I4)x & signMask));
+}

@@ -4,15 +4,18 @@
 #include "ReferenceRender.h"
 
 #include "dsp/Kernels.h"
+#include "dsp/ModePower.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace dsptest;
@@ -153,20 +156,101 @@ TEST(VectorMath, EachFunctionStaysWithinItsUlpBoundOfTheLibraryOverTheWholeRange
     }
 }
 
+// The ladder's tanh trades the last few dozen ulp for latency: its bound is relative, and it must
+// still be exact where tanh is (0, the sign, +-1 far out) so a silent or saturated ladder stays so.
+TEST(VectorMath, FastTanhStaysWithinItsRelativeBoundOverTheWholeRange)
+{
+    const std::vector<double> x = wholeRange();
+    for (const Kernels* k : builds()) {
+        SCOPED_TRACE(k->name);
+        std::vector<double> y(x.size());
+        k->tanhFast(x.data(), y.data(), static_cast<int>(x.size()));
+        double worst = 0;
+        double worstAt = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double want = std::tanh(x[i]);
+            ASSERT_EQ(std::signbit(y[i]), std::signbit(want)) << "at " << x[i];
+            if (want == 0 || std::fabs(want) == 1) {
+                EXPECT_EQ(y[i], want) << "at " << x[i];
+                continue;
+            }
+            const double d = std::fabs(y[i] - want) / std::fabs(want);
+            if (d > worst) {
+                worst = d;
+                worstAt = x[i];
+            }
+        }
+        EXPECT_LE(worst, 1e-14) << "worst at " << worstAt;
+    }
+}
+
 TEST(VectorMath, CutoffEnvelopeFollowsTheLibraryFormula)
 {
-    std::vector<double> ages;
-    for (double a = 0; a < 40; a = a * 1.07 + 1e-4) ages.push_back(a);
-    ages.push_back(1e6); // hours into a held note: the envelope has long reached the key-tracked cutoff
-    for (const Kernels* k : builds()) {
-        for (double envAmt : {0.0, 2.8, 6.0, -3.0}) {
-            SCOPED_TRACE(std::string(k->name) + " envAmt " + std::to_string(envAmt));
-            std::vector<double> fc(ages.size());
-            k->cutoff(ages.data(), static_cast<int>(ages.size()), 1234.5, envAmt, fc.data());
-            for (std::size_t i = 0; i < ages.size(); ++i) {
-                const double want = 1234.5 * std::exp2(envAmt * std::exp(-3.2 * ages[i]));
-                EXPECT_NEAR(fc[i], want, 1e-14 * want) << "age " << ages[i];
+    // A note's first seconds and a stretch hours into a held note (where the envelope has long
+    // reached the key-tracked cutoff), ages summed sample by sample as a voice sums them, cut
+    // into calls of ragged lengths: each value follows the formula at its own age, and the same
+    // samples give the very same values however they are cut.
+    constexpr double kStep = 1 / 48000.0;
+    for (double from : {0.0, 1e6}) {
+        std::vector<double> ages;
+        for (double a = from; ages.size() < 3 * 48000; a += kStep) ages.push_back(a);
+        const int total = static_cast<int>(ages.size());
+        for (const Kernels* k : builds()) {
+            for (double envAmt : {0.0, 2.8, 6.0, -3.0}) {
+                SCOPED_TRACE(std::string(k->name) + " from " + std::to_string(from) + " envAmt " + std::to_string(envAmt));
+                std::vector<std::vector<double>> runs;
+                for (const std::vector<int>& cuts : {std::vector<int>{512}, std::vector<int>{1, 31, 33, 7, 100, 512, 4},
+                                                     std::vector<int>{1000, 3, 64}}) {
+                    std::vector<double> fc(static_cast<std::size_t>(total) + 1, -1.0);
+                    double anchor = 1.0;
+                    int done = 0;
+                    for (std::size_t c = 0; done < total; ++c) {
+                        const int len = std::min(cuts[c % cuts.size()], total - done);
+                        k->cutoff(ages.data() + done, len, done % kCutoffSpan, kStep, 1234.5, envAmt, &anchor,
+                                  fc.data() + done);
+                        done += len;
+                    }
+                    ASSERT_EQ(fc.back(), -1.0) << "wrote past the last sample";
+                    fc.pop_back();
+                    runs.push_back(fc);
+                }
+                for (int i = 0; i < total; ++i) {
+                    const double want = 1234.5 * std::exp2(envAmt * std::exp(-3.2 * ages[static_cast<std::size_t>(i)]));
+                    ASSERT_NEAR(runs[0][static_cast<std::size_t>(i)], want, 1e-14 * want) << "sample " << i;
+                }
+                for (std::size_t r = 1; r < runs.size(); ++r) ASSERT_EQ(runs[r], runs[0]) << "cut " << r;
             }
+        }
+    }
+}
+
+TEST(ResonatorKernel, MatchesTheScalarCoefficientsAndWritesOnlyItsModes)
+{
+    // Ordinary modes, one past the 0.45 x rate guard, a negative and a NaN frequency (both held
+    // at 0 Hz), a Q below 0.5 and one so high that sqrt(1 - r) takes its floor; ragged counts.
+    const double freq[] = {82.4, 440, 3000, 30000, -5, std::nan(""), 1200, 20, 9000};
+    const double amp[] = {1, 0.5, 0.25, 0.1, 0.3, 0.2, 0.7, 0.9, 0};
+    const double q[] = {200, 3000, 40, 500, 80, 80, 0.3, 1e12, 120};
+    const double rate = 48000, mul = 1.01, gain = 0.6;
+    for (const Kernels* k : builds()) {
+        for (int count : {1, 4, 5, 9}) {
+            SCOPED_TRACE(std::string(k->name) + " count " + std::to_string(count));
+            std::vector<double> b0(12, 7.0), b2(12, 7.0), a1(12, 7.0), a2(12, 7.0);
+            k->resonators(freq, amp, q, count, mul, gain, rate, b0.data(), b2.data(), a1.data(), a2.data());
+            for (int m = 0; m < count; ++m) {
+                const ResonatorCoefs c = resonatorCoefs(freq[m] * mul, amp[m], q[m], rate);
+                const double want[4] = {gain * c.b0, -(gain * c.b0) * c.r, c.a1, c.r * c.r};
+                const double got[4] = {b0[m], b2[m], a1[m], a2[m]};
+                for (int j = 0; j < 4; ++j) {
+                    if (want[j] == 0) {
+                        EXPECT_EQ(got[j], 0.0) << "mode " << m << " coefficient " << j;
+                        continue;
+                    }
+                    EXPECT_LE(ulpDistance(got[j], want[j]), 8.0) << "mode " << m << " coefficient " << j;
+                }
+            }
+            for (std::size_t m = static_cast<std::size_t>(count); m < b0.size(); ++m)
+                EXPECT_TRUE(b0[m] == 7.0 && b2[m] == 7.0 && a1[m] == 7.0 && a2[m] == 7.0) << "wrote past mode " << m;
         }
     }
 }
@@ -175,21 +259,29 @@ TEST(VectorMath, TanhOfNonFiniteInputsAndRaggedLengths)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Kernels* k : builds()) {
-        SCOPED_TRACE(k->name);
-        // Seven values: one whole vector and a tail of three; the slot after them stays untouched.
-        const double x[7] = {inf, -inf, nan, -nan, 0.5, -1e-300, 30};
-        double y[8];
-        y[7] = 42;
-        k->tanh(x, y, 7);
-        EXPECT_EQ(y[0], 1.0);
-        EXPECT_EQ(y[1], -1.0);
-        EXPECT_TRUE(std::isnan(y[2]));
-        EXPECT_TRUE(std::isnan(y[3]));
-        EXPECT_LE(ulpDistance(y[4], std::tanh(0.5)), 4.0);
-        EXPECT_EQ(y[5], -1e-300);
-        EXPECT_EQ(y[6], 1.0);
-        EXPECT_EQ(y[7], 42);
+    struct Row {
+        const char* name;
+        void (*Kernels::*kernel)(const double*, double*, int) noexcept;
+        double relative; // bound at 0.5
+    };
+    const Row rows[] = {{"tanh", &Kernels::tanh, 4 * 0x1.0p-53}, {"tanhFast", &Kernels::tanhFast, 1e-14}};
+    for (const Row& row : rows) {
+        for (const Kernels* k : builds()) {
+            SCOPED_TRACE(std::string(k->name) + " " + row.name);
+            // Seven values: one whole vector and a tail of three; the slot after them stays untouched.
+            const double x[7] = {inf, -inf, nan, -nan, 0.5, -1e-300, 30};
+            double y[8];
+            y[7] = 42;
+            (k->*row.kernel)(x, y, 7);
+            EXPECT_EQ(y[0], 1.0);
+            EXPECT_EQ(y[1], -1.0);
+            EXPECT_TRUE(std::isnan(y[2]));
+            EXPECT_TRUE(std::isnan(y[3]));
+            EXPECT_NEAR(y[4], std::tanh(0.5), row.relative * std::tanh(0.5));
+            EXPECT_EQ(y[5], -1e-300);
+            EXPECT_EQ(y[6], 1.0);
+            EXPECT_EQ(y[7], 42);
+        }
     }
 }
 
@@ -226,9 +318,10 @@ TEST(BankKernel, MatchesTheScalarRecurrenceForEveryGroupingAndLength)
 
 TEST(LadderKernel, EveryLaneCountMatchesTheScalarLadder)
 {
-    constexpr int n = 300;
     constexpr double rate = 48000;
-    for (int steps : {2, 8, 16}) {
+    // One run longer than the kernel's 512-sample pieces.
+    const std::pair<int, int> runs[] = {{2, 1100}, {8, 300}, {16, 300}};
+    for (const auto& [steps, n] : runs) {
         for (int lanes = 1; lanes <= kMaxLadderLanes; ++lanes) {
             std::vector<std::vector<double>> u(lanes), fc(lanes), res(lanes);
             for (int l = 0; l < lanes; ++l)
@@ -275,6 +368,72 @@ TEST(LadderKernel, EveryLaneCountMatchesTheScalarLadder)
                     for (int s = 0; s < 4; ++s) EXPECT_NEAR(stages[l][s], want[l].st[s], 1e-10) << "lane " << l;
                     EXPECT_EQ(prev[l], u[l][n - 1]);
                 }
+            }
+        }
+    }
+}
+
+// The engine runs a voice's ladder beside whichever voices share its oversampling, over whatever
+// piece of a block is due: a voice must sound the same to the bit whatever its neighbours and
+// however its samples are cut into calls.
+TEST(LadderKernel, NeitherTheNeighbourLanesNorTheCutsBetweenCallsChangeABit)
+{
+    constexpr int n = 700;
+    constexpr int lanes = kMaxLadderLanes;
+    const int cuts[] = {1, 7, 300, 392}; // adds up to n
+    std::vector<std::vector<double>> u(lanes), fc(lanes), res(lanes);
+    for (int l = 0; l < lanes; ++l)
+        for (int i = 0; i < n; ++i) {
+            u[l].push_back(0.9 * std::sin(0.031 * (l + 2) * i));
+            fc[l].push_back(60.0 * std::pow(1.02, (i + 29 * l) % 300)); // past the 0.45 x rate limit too
+            res[l].push_back(0.1 * (l % 13));
+        }
+    for (int steps : {2, 16}) {
+        for (const Kernels* k : builds()) {
+            SCOPED_TRACE(std::string(k->name) + " steps " + std::to_string(steps));
+            // All lanes in one call over the whole run.
+            std::vector<std::array<double, 4>> stagesAll(lanes, {0.3, -0.2, 0.1, 0.05});
+            std::vector<double> prevAll(lanes, 0.1);
+            std::vector<std::vector<double>> outAll(lanes, std::vector<double>(n));
+            LadderJob all;
+            all.lanes = lanes;
+            all.n = n;
+            all.steps = steps;
+            for (int l = 0; l < lanes; ++l) {
+                all.stages[l] = stagesAll[l].data();
+                all.prevInput[l] = &prevAll[l];
+                all.drive[l] = 0.7 + 0.1 * l;
+                all.u[l] = u[l].data();
+                all.fc[l] = fc[l].data();
+                all.res[l] = res[l].data();
+                all.out[l] = outAll[l].data();
+            }
+            k->ladder(all);
+            // Each lane on its own, the run cut into pieces.
+            for (int l = 0; l < lanes; ++l) {
+                std::array<double, 4> stages{0.3, -0.2, 0.1, 0.05};
+                double prev = 0.1;
+                std::vector<double> out(n);
+                int at = 0;
+                for (int len : cuts) {
+                    LadderJob one;
+                    one.lanes = 1;
+                    one.n = len;
+                    one.steps = steps;
+                    one.stages[0] = stages.data();
+                    one.prevInput[0] = &prev;
+                    one.drive[0] = all.drive[l];
+                    one.u[0] = u[l].data() + at;
+                    one.fc[0] = fc[l].data() + at;
+                    one.res[0] = res[l].data() + at;
+                    one.out[0] = out.data() + at;
+                    k->ladder(one);
+                    at += len;
+                }
+                ASSERT_EQ(at, n);
+                EXPECT_TRUE(out == outAll[l]) << "lane " << l;
+                EXPECT_TRUE(stages == stagesAll[l]) << "lane " << l;
+                EXPECT_EQ(prev, prevAll[l]) << "lane " << l;
             }
         }
     }
