@@ -239,25 +239,30 @@ void ladderGroups(const LadderJob& job) noexcept
                 arg[g] = (da[g] * invSteps + a0[g]) - kn * fb;
                 sum[g] = splat(0.0);
             }
-            for (int step = 1; step <= steps; ++step) {
+            // The stages of group g fed with x0; their fourth output is summed.
+            const auto stages = [&](int g, V4 x0) {
+                V4 y = g1[g] * x0 + t[g][0];
+                #pragma GCC unroll 16
+                for (int s = 0; s < 4; ++s) {
+                    if (s > 0) y = g1[g] * y + t[g][s];
+                    t[g][s] = c2[g] * y - t[g][s];
+                }
+                sum[g] += y;
+            };
+            for (int step = 1; step < steps; ++step) {
                 const V4 next = splat((step + 1) * invSteps);
                 #pragma GCC unroll 16
                 for (int g = 0; g < G; ++g) {
                     const V4 x0 = tanhFast4(arg[g]);
-                    // The next sub-step's argument; after the last one it is not used.
                     const V4 base =
                         (((next * da[g] + a0[g]) - kb0[g] * t[g][0]) - kb1[g] * t[g][1] - kb2[g] * t[g][2]) -
                         kb3[g] * t[g][3];
-                    arg[g] = base - kAlpha[g] * x0;
-                    V4 y = g1[g] * x0 + t[g][0];
-                    #pragma GCC unroll 16
-                    for (int s = 0; s < 4; ++s) {
-                        if (s > 0) y = g1[g] * y + t[g][s];
-                        t[g][s] = c2[g] * y - t[g][s];
-                    }
-                    sum[g] += y;
+                    arg[g] = base - kAlpha[g] * x0; // the next sub-step's
+                    stages(g, x0);
                 }
             }
+            #pragma GCC unroll 16
+            for (int g = 0; g < G; ++g) stages(g, tanhFast4(arg[g]));
             #pragma GCC unroll 16
             for (int g = 0; g < G; ++g) {
                 #pragma GCC unroll 16
