@@ -10,6 +10,9 @@ namespace quillimore::dsp {
 // independent vectors of four, so the stages' latency hides behind the other vectors.
 inline constexpr int kMaxLadderLanes = 16;
 
+// Samples per span of the filter envelope's cutoff: one exponential per span (see Kernels::cutoff).
+inline constexpr int kCutoffSpan = 32;
+
 // The ladder filters of several voices with the same oversampling, over n samples. Each lane's
 // state (four stages and the last input) is read and written back through its pointers.
 struct LadderJob {
@@ -35,12 +38,23 @@ struct Kernels {
                  const double* a2, double* z1, double* z2, double* y) noexcept;
     // Zero-delay-feedback four-pole low-passes with saturating input, see LadderJob.
     void (*ladder)(const LadderJob& job) noexcept;
-    // The filter envelope's cutoff at each age (s): keyTrack x 2^(envAmt e^(-3.2 age)), Hz.
-    void (*cutoff)(const double* age, int n, double keyTrack, double envAmt, double* fc) noexcept;
+    // The filter envelope's cutoff at each of n ages (s), a `step` apart: keyTrack x
+    // 2^(envAmt e^(-3.2 age)), Hz, within a few ulp. The ages are cut into spans of kCutoffSpan
+    // samples counted from the note-on; `phase` is the place of age[0] in its span and *anchor
+    // carries e^(-3.2 age) of the span's first sample from one call to the next (read when phase
+    // is not 0, left at the last span's). The same samples give the same values however they are
+    // cut into calls.
+    void (*cutoff)(const double* age, int n, int phase, double step, double keyTrack, double envAmt, double* anchor,
+                   double* fc) noexcept;
     // Box-Muller: for each pair p of uniform u1 in [2^-53, 1) and u2 in [0, 1), with
     // r = sqrt(-2 ln u1), out[2p] = r cos(2 pi u2) and out[2p + 1] = r sin(2 pi u2), within
     // 4e-16 of r: the normal values in the order the scalar generator gives them.
     void (*boxMuller)(const double* u1, const double* u2, int pairs, double* out) noexcept;
+    // The resonator coefficients of `count` modes, as resonatorCoefs gives them within a few ulp:
+    // frequency freq[k] x mul, amplitude amp[k], quality q[k]; gain scales b0 and b2
+    // (b2 = -b0 r, a1 = -2 r cos omega, a2 = r^2).
+    void (*resonators)(const double* freq, const double* amp, const double* q, int count, double mul, double gain,
+                       double rate, double* b0, double* b2, double* a1, double* a2) noexcept;
     // y[i] = tanh(x[i]) within 4 ulp over every double; NaN stays NaN, +-inf gives +-1.
     void (*tanh)(const double* x, double* y, int n) noexcept;
     // y[i] = e^x[i] and 2^x[i], within 2 ulp wherever the result is a normal number; 0 where it

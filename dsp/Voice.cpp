@@ -108,6 +108,8 @@ void Voice::noteOn(int noteIn, int vel, const VoiceParams& p, std::span<const do
     for (int k = 0; k < paddedCount(kept); ++k) z1[k] = z2[k] = 0.0;
     for (int k = kept; k < paddedCount(kept); ++k) modeAmp[k] = modeFreq[k] = modeQ[k] = 0.0;
     energy = 0.0;
+    cutoffPhase = 0;
+    cutoffAnchor = 1.0;
     chunkEnergy = 0.0;
     chunkSamples = 0;
     baseFreq = f0;

@@ -103,6 +103,8 @@ struct Voice {
     double resonanceDampCoef = 1.0;
     double couplingDamp = 1.0;
     double couplingDampCoef = 1.0;
+    int32_t cutoffPhase = 0;   // samples since the note-on modulo kCutoffSpan
+    double cutoffAnchor = 1.0; // e^(-3.2 age) at the start of the cutoff's current span
     double chunkEnergy = 0.0;  // sum of squared bank outputs of the open chunk
     int32_t chunkSamples = 0;  // samples of the open chunk
 

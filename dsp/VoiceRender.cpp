@@ -2,7 +2,6 @@
 #include "dsp/Voice.h"
 
 #include "dsp/Kernels.h"
-#include "dsp/ModePower.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,13 +19,7 @@ constexpr double kEnergyReference = 0.03245216773144158;
 void updateBank(const double* freq, const double* amp, const double* q, int count, double mul, double gain,
                 double sampleRate, double* b0, double* b2, double* a1, double* a2) noexcept
 {
-    for (int k = 0; k < count; ++k) {
-        const ResonatorCoefs c = resonatorCoefs(freq[k] * mul, amp[k], q[k], sampleRate);
-        b0[k] = gain * c.b0;
-        b2[k] = -b0[k] * c.r;
-        a1[k] = c.a1;
-        a2[k] = c.r * c.r;
-    }
+    activeKernels().resonators(freq, amp, q, count, mul, gain, sampleRate, b0, b2, a1, a2);
     // Padding modes must contribute exactly nothing to the lane-wise loops.
     for (int k = count; k < paddedCount(count); ++k) b0[k] = b2[k] = a1[k] = a2[k] = 0.0;
 }
@@ -260,7 +253,8 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
     for (int i = 0; i < n; ++i) uOut[i] = s[i] * bankNorm;
     age = endAge;
 
-    kernels.cutoff(ages, n, keyTrack, params.envAmt, fcOut);
+    kernels.cutoff(ages, n, cutoffPhase, invRate, keyTrack, params.envAmt, &cutoffAnchor, fcOut);
+    cutoffPhase = static_cast<int32_t>((cutoffPhase + n) % kCutoffSpan);
     if (lfoOn)
         for (int i = 0; i < n; ++i)
             fcOut[i] *= std::exp2((1.0 - std::cos(2.0 * std::numbers::pi * params.lfoRateHz * ages[i])) * 0.5

@@ -303,20 +303,98 @@ void mapN(const double* x, double* y, int n) noexcept
     }
 }
 
-V4 cutoffOf(V4 age, V4 keyTrack, V4 envAmt) noexcept { return keyTrack * exp2_4(envAmt * exp4(-3.2 * age)); }
-
-void cutoff(const double* age, int n, double keyTrack, double envAmt, double* fc) noexcept
+// Four resonators' coefficients, as resonatorCoefs gives them, with `gain` folded into b0 and b2.
+inline void resonators4(V4 freq, V4 amp, V4 q, double mul, double gain, double rate, V4& b0, V4& b2, V4& a1,
+                        V4& a2) noexcept
 {
+    const V4 limit = splat(0.45 * rate);
+    V4 f = freq * mul;
+    f = limit < f ? limit : f; // NaN lands on 0 below, as with std::min and std::max
+    f = 0.0 < f ? f : splat(0.0);
+    const V4 omega = 0x1.921fb54442d18p+2 * f / rate;
+    const V4 r = exp4(q >= 0.5 ? -omega / (2.0 * q) : -omega);
+    // Close to the unit circle sqrt(1 - r) would round to nothing; keep a floor.
+    const V4 s = r > 0.999999999999 ? splat(1e-6) : sqrt4(1.0 - r);
+    V4 sinW, cosW;
+    sinCosTurn4(omega, sinW, cosW);
+    b0 = gain * (amp * s);
+    b2 = -b0 * r;
+    a1 = -2.0 * r * cosW;
+    a2 = r * r;
+}
+
+// Whole vectors, then a ragged tail through a padded copy.
+void resonators(const double* freq, const double* amp, const double* q, int count, double mul, double gain,
+                double rate, double* b0, double* b2, double* a1, double* a2) noexcept
+{
+    int k = 0;
+    V4 c0, c2, c1, c3;
+    for (; k + 4 <= count; k += 4) {
+        resonators4(load4(freq + k), load4(amp + k), load4(q + k), mul, gain, rate, c0, c2, c1, c3);
+        store4(b0 + k, c0);
+        store4(b2 + k, c2);
+        store4(a1 + k, c1);
+        store4(a2 + k, c3);
+    }
+    if (k < count) {
+        alignas(32) double f[4] = {0.0, 0.0, 0.0, 0.0}, a[4] = {0.0, 0.0, 0.0, 0.0}, qs[4] = {1.0, 1.0, 1.0, 1.0};
+        for (int j = 0; k + j < count; ++j) {
+            f[j] = freq[k + j];
+            a[j] = amp[k + j];
+            qs[j] = q[k + j];
+        }
+        resonators4(load4(f), load4(a), load4(qs), mul, gain, rate, c0, c2, c1, c3);
+        for (int j = 0; k + j < count; ++j) {
+            b0[k + j] = c0[j];
+            b2[k + j] = c2[j];
+            a1[k + j] = c1[j];
+            a2[k + j] = c3[j];
+        }
+    }
+}
+
+// e^(-3.2 age) needs no exponential per sample: each span of kCutoffSpan samples, counted from
+// the note-on, takes one for its first sample (the anchor) and multiplies it by the factors
+// e^(-3.2 j step). Every value is then two rounded exponentials and one product away from the
+// exact one, never a running product, and it depends only on where the sample lies in its
+// span, not on how the samples are cut into pieces: the anchor carries over between calls.
+void cutoff(const double* age, int n, int phase, double step, double keyTrack, double envAmt, double* anchor,
+            double* fc) noexcept
+{
+    if (n <= 0) return;
+    constexpr int S = kCutoffSpan;
+    alignas(32) double factor[S + 4] = {};
+    for (int f = 0; f < S; f += 4)
+        store4(factor + f, exp4((-3.2 * step) * (V4{0.0, 1.0, 2.0, 3.0} + static_cast<double>(f))));
     const V4 kt = splat(keyTrack);
     const V4 amt = splat(envAmt);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) store4(fc + i, cutoffOf(load4(age + i), kt, amt));
-    if (i < n) {
-        alignas(32) double tail[4] = {0.0, 0.0, 0.0, 0.0};
-        for (int j = 0; i + j < n; ++j) tail[j] = age[i + j];
-        const V4 r = cutoffOf(load4(tail), kt, amt);
-        for (int j = 0; i + j < n; ++j) fc[i + j] = r[j];
+    double a = *anchor;
+    int j = phase >= 0 && phase < S ? phase : 0;
+    for (int start = 0; start < n; start += kChunk) {
+        const int len = n - start < kChunk ? n - start : kChunk;
+        // The anchors of the spans that start in this run, a vector at a time.
+        alignas(32) double anchors[kChunk / S + 4] = {};
+        int spans = 0;
+        for (int i = j == 0 ? 0 : S - j; i < len; i += S) anchors[spans++] = -3.2 * age[start + i];
+        for (int k = 0; k < spans; k += 4) store4(anchors + k, exp4(load4(anchors + k)));
+        // e^(-3.2 age) sample by sample, a span's stretch at a time (each stretch may write up to
+        // three values past its end; the next stretch or the padding takes them).
+        alignas(32) double e[kChunk + 8];
+        int next = 0;
+        for (int i = 0; i < len;) {
+            if (j == 0) a = anchors[next++];
+            const int stretch = len - i < S - j ? len - i : S - j;
+            const V4 av = splat(a);
+            for (int t = 0; t < stretch; t += 4) store4(e + i + t, av * load4(factor + j + t));
+            i += stretch;
+            j = (j + stretch) % S;
+        }
+        for (int t = 0; t < 4; ++t) e[len + t] = 0.0; // the last vector's unused lanes
+        alignas(32) double out[kChunk + 4];
+        for (int i = 0; i < len; i += 4) store4(out + i, kt * exp2_4(amt * load4(e + i)));
+        for (int i = 0; i < len; ++i) fc[start + i] = out[i];
     }
+    *anchor = a;
 }
 
 // Box-Muller pairs: r = sqrt(-2 ln u1), theta = 2 pi u2; c = r cos theta, s = r sin theta, stored
@@ -352,7 +430,7 @@ void boxMuller(const double* u1, const double* u2, int pairs, double* out) noexc
 } // namespace
 
 extern const Kernels kTable;
-const Kernels kTable = {QUILLIMORE_KERNEL_NAME, bank, ladder, cutoff, boxMuller, mapN<tanh4>, mapN<exp4>, mapN<exp2_4>,
-                        mapN<tanhFast4>};
+const Kernels kTable = {QUILLIMORE_KERNEL_NAME, bank, ladder, cutoff, boxMuller, resonators, mapN<tanh4>, mapN<exp4>,
+                        mapN<exp2_4>, mapN<tanhFast4>};
 
 } // namespace quillimore::dsp::QUILLIMORE_KERNEL_NAMESPACE

@@ -4,6 +4,7 @@
 #include "ReferenceRender.h"
 
 #include "dsp/Kernels.h"
+#include "dsp/ModePower.h"
 
 #include <gtest/gtest.h>
 
@@ -185,18 +186,71 @@ TEST(VectorMath, FastTanhStaysWithinItsRelativeBoundOverTheWholeRange)
 
 TEST(VectorMath, CutoffEnvelopeFollowsTheLibraryFormula)
 {
-    std::vector<double> ages;
-    for (double a = 0; a < 40; a = a * 1.07 + 1e-4) ages.push_back(a);
-    ages.push_back(1e6); // hours into a held note: the envelope has long reached the key-tracked cutoff
-    for (const Kernels* k : builds()) {
-        for (double envAmt : {0.0, 2.8, 6.0, -3.0}) {
-            SCOPED_TRACE(std::string(k->name) + " envAmt " + std::to_string(envAmt));
-            std::vector<double> fc(ages.size());
-            k->cutoff(ages.data(), static_cast<int>(ages.size()), 1234.5, envAmt, fc.data());
-            for (std::size_t i = 0; i < ages.size(); ++i) {
-                const double want = 1234.5 * std::exp2(envAmt * std::exp(-3.2 * ages[i]));
-                EXPECT_NEAR(fc[i], want, 1e-14 * want) << "age " << ages[i];
+    // A note's first seconds and a stretch hours into a held note (where the envelope has long
+    // reached the key-tracked cutoff), ages summed sample by sample as a voice sums them, cut
+    // into calls of ragged lengths: each value follows the formula at its own age, and the same
+    // samples give the very same values however they are cut.
+    constexpr double kStep = 1 / 48000.0;
+    for (double from : {0.0, 1e6}) {
+        std::vector<double> ages;
+        for (double a = from; ages.size() < 3 * 48000; a += kStep) ages.push_back(a);
+        const int total = static_cast<int>(ages.size());
+        for (const Kernels* k : builds()) {
+            for (double envAmt : {0.0, 2.8, 6.0, -3.0}) {
+                SCOPED_TRACE(std::string(k->name) + " from " + std::to_string(from) + " envAmt " + std::to_string(envAmt));
+                std::vector<std::vector<double>> runs;
+                for (const std::vector<int>& cuts : {std::vector<int>{512}, std::vector<int>{1, 31, 33, 7, 100, 512, 4},
+                                                     std::vector<int>{1000, 3, 64}}) {
+                    std::vector<double> fc(static_cast<std::size_t>(total) + 1, -1.0);
+                    double anchor = 1.0;
+                    int done = 0;
+                    for (std::size_t c = 0; done < total; ++c) {
+                        const int len = std::min(cuts[c % cuts.size()], total - done);
+                        k->cutoff(ages.data() + done, len, done % kCutoffSpan, kStep, 1234.5, envAmt, &anchor,
+                                  fc.data() + done);
+                        done += len;
+                    }
+                    ASSERT_EQ(fc.back(), -1.0) << "wrote past the last sample";
+                    fc.pop_back();
+                    runs.push_back(fc);
+                }
+                for (int i = 0; i < total; ++i) {
+                    const double want = 1234.5 * std::exp2(envAmt * std::exp(-3.2 * ages[static_cast<std::size_t>(i)]));
+                    ASSERT_NEAR(runs[0][static_cast<std::size_t>(i)], want, 1e-14 * want) << "sample " << i;
+                }
+                for (std::size_t r = 1; r < runs.size(); ++r) ASSERT_EQ(runs[r], runs[0]) << "cut " << r;
             }
+        }
+    }
+}
+
+TEST(ResonatorKernel, MatchesTheScalarCoefficientsAndWritesOnlyItsModes)
+{
+    // Ordinary modes, one past the 0.45 x rate guard, a negative and a NaN frequency (both held
+    // at 0 Hz), a Q below 0.5 and one so high that sqrt(1 - r) takes its floor; ragged counts.
+    const double freq[] = {82.4, 440, 3000, 30000, -5, std::nan(""), 1200, 20, 9000};
+    const double amp[] = {1, 0.5, 0.25, 0.1, 0.3, 0.2, 0.7, 0.9, 0};
+    const double q[] = {200, 3000, 40, 500, 80, 80, 0.3, 1e12, 120};
+    const double rate = 48000, mul = 1.01, gain = 0.6;
+    for (const Kernels* k : builds()) {
+        for (int count : {1, 4, 5, 9}) {
+            SCOPED_TRACE(std::string(k->name) + " count " + std::to_string(count));
+            std::vector<double> b0(12, 7.0), b2(12, 7.0), a1(12, 7.0), a2(12, 7.0);
+            k->resonators(freq, amp, q, count, mul, gain, rate, b0.data(), b2.data(), a1.data(), a2.data());
+            for (int m = 0; m < count; ++m) {
+                const ResonatorCoefs c = resonatorCoefs(freq[m] * mul, amp[m], q[m], rate);
+                const double want[4] = {gain * c.b0, -(gain * c.b0) * c.r, c.a1, c.r * c.r};
+                const double got[4] = {b0[m], b2[m], a1[m], a2[m]};
+                for (int j = 0; j < 4; ++j) {
+                    if (want[j] == 0) {
+                        EXPECT_EQ(got[j], 0.0) << "mode " << m << " coefficient " << j;
+                        continue;
+                    }
+                    EXPECT_LE(ulpDistance(got[j], want[j]), 8.0) << "mode " << m << " coefficient " << j;
+                }
+            }
+            for (std::size_t m = static_cast<std::size_t>(count); m < b0.size(); ++m)
+                EXPECT_TRUE(b0[m] == 7.0 && b2[m] == 7.0 && a1[m] == 7.0 && a2[m] == 7.0) << "wrote past mode " << m;
         }
     }
 }
