@@ -199,7 +199,7 @@ void ladderGroups(const LadderJob& job) noexcept
             outP[l] = on ? job.out[l] + start : sink;
         }
         for (int i = 0; i < len; ++i) {
-            V4 t[G][4], g1[G], c2[G], opw[G], kb0[G], kb1[G], kb2[G], kb3[G], kAlpha[G], a0[G], da[G], arg[G],
+            V4 t[G][4], g1[G], c2[G], opw[G], kb0[G], kb1[G], kb2[G], kb3[G], kAlpha[G], a[G], da[G], arg[G],
                 sum[G];
             #pragma GCC unroll 16
             for (int g = 0; g < G; ++g) {
@@ -212,11 +212,9 @@ void ladderGroups(const LadderJob& job) noexcept
                 V4 sn, cs;
                 tanParts4(f * warp, sn, cs); // w = sn / cs
                 const V4 d1 = sn + cs;
-                const V4 r = 1.0 / (cs * d1);
-                const V4 inv1 = cs * r; // 1 / (1 + w) / cs
-                g1[g] = sn * inv1;
-                const V4 omg = cs * inv1; // 1 - g = 1 / (1 + w)
-                opw[g] = d1 * (d1 * r);   // 1 + w
+                g1[g] = sn / d1;
+                const V4 omg = 1.0 - g1[g]; // 1 / (1 + w)
+                opw[g] = d1 / cs;           // 1 + w
                 const V4 g2 = g1[g] * g1[g];
                 const V4 g4 = g2 * g2;
                 const V4 k = 4.0 * res;
@@ -232,32 +230,37 @@ void ladderGroups(const LadderJob& job) noexcept
                 kAlpha[g] = (4.0 * m) * g4;
                 #pragma GCC unroll 16
                 for (int s = 0; s < 4; ++s) t[g][s] = st[g][s] * omg;
-                a0[g] = dn * prev[g];
-                da[g] = dn * (u - prev[g]); // over the whole sample; the sub-steps take fractions
+                // The driven input, rising linearly across the sample a sub-step at a time.
+                da[g] = dn * (u - prev[g]) * invSteps;
+                a[g] = dn * prev[g] + da[g];
                 prev[g] = u;
                 const V4 fb = ((t[g][0] * g1[g] + t[g][1]) * g1[g] + t[g][2]) * g1[g] + t[g][3];
-                arg[g] = (da[g] * invSteps + a0[g]) - kn * fb;
+                arg[g] = a[g] - kn * fb;
                 sum[g] = splat(0.0);
             }
-            for (int step = 1; step <= steps; ++step) {
-                const V4 next = splat((step + 1) * invSteps);
+            // The stages of group g fed with x0; their fourth output is summed.
+            const auto stages = [&](int g, V4 x0) {
+                V4 y = g1[g] * x0 + t[g][0];
+                #pragma GCC unroll 16
+                for (int s = 0; s < 4; ++s) {
+                    if (s > 0) y = g1[g] * y + t[g][s];
+                    t[g][s] = c2[g] * y - t[g][s];
+                }
+                sum[g] += y;
+            };
+            for (int step = 1; step < steps; ++step) {
                 #pragma GCC unroll 16
                 for (int g = 0; g < G; ++g) {
                     const V4 x0 = tanhFast4(arg[g]);
-                    // The next sub-step's argument; after the last one it is not used.
+                    a[g] += da[g];
                     const V4 base =
-                        (((next * da[g] + a0[g]) - kb0[g] * t[g][0]) - kb1[g] * t[g][1] - kb2[g] * t[g][2]) -
-                        kb3[g] * t[g][3];
-                    arg[g] = base - kAlpha[g] * x0;
-                    V4 y = g1[g] * x0 + t[g][0];
-                    #pragma GCC unroll 16
-                    for (int s = 0; s < 4; ++s) {
-                        if (s > 0) y = g1[g] * y + t[g][s];
-                        t[g][s] = c2[g] * y - t[g][s];
-                    }
-                    sum[g] += y;
+                        (((a[g] - kb0[g] * t[g][0]) - kb1[g] * t[g][1]) - kb2[g] * t[g][2]) - kb3[g] * t[g][3];
+                    arg[g] = base - kAlpha[g] * x0; // the next sub-step's
+                    stages(g, x0);
                 }
             }
+            #pragma GCC unroll 16
+            for (int g = 0; g < G; ++g) stages(g, tanhFast4(arg[g]));
             #pragma GCC unroll 16
             for (int g = 0; g < G; ++g) {
                 #pragma GCC unroll 16

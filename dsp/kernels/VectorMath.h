@@ -259,8 +259,10 @@ inline V4 tanhFast4(V4 x) noexcept
     const V4 p48 = (0x1.28803926c8ea8p-12 * h2 + p67) * h2 + p45;
     const V4 p = p48 * h4 + (p23 * h2 + p01);
     const V4 s = (V4)(0x3ff0000000000000ll - ((I4)t << 52)); // 2^-n, n in 0..58
-    const V4 num = h2 * p + (2.0 * h + (1.0 - s));
-    const V4 den = h2 * p + (2.0 * h + (1.0 + s));
+    // Adds where they do as well: the processor has adders beside its multiply-add units.
+    const V4 h2x = h + h;
+    const V4 num = h2 * p + (h2x + (1.0 - s));
+    const V4 den = h2 * p + (h2x + (1.0 + s));
     const V4 th = num / den;
     return (V4)((I4)th | ((I4)x & signMask));
 }
