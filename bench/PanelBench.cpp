@@ -50,6 +50,39 @@ void BM_PanelBusyFullFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelBusyFullFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// A full frame whose live drawing all differs from the frame before (every value, meter, held key
+// and the whole memory map moved), the case the one above stands for: whatever the canvas keeps
+// from the frame before, only the still layer is common to the two.
+void BM_PanelBusyFullFrameAfterChange(benchmark::State& state) {
+  const float scale = static_cast<float>(state.range(0));
+  qlui::PanelRenderer renderer;
+  qlui::PanelState states[2] = {qlui::fixtures::busyMemory(), qlui::fixtures::busyMemory()};
+  qlui::PanelState& b = states[1];
+  for (size_t i = 0; i < b.paramNorm.size(); ++i) b.paramNorm[i] = 1 - b.paramNorm[i];
+  for (size_t r = 0; r < 12; ++r) {
+    b.rowIntensity[r] = 0.9f - b.rowIntensity[r] * 0.8f;
+    b.snapshotRowIntensity[r] = 0.8f - b.snapshotRowIntensity[r] * 0.5f;
+    for (size_t k = 0; k < 12; ++k) b.cartWeight[r][k] = b.cartWeight[(r + 5) % 12][(k + 7) % 12];
+  }
+  for (float& bar : b.partialBars) bar = 1 - bar;
+  for (auto& chip : b.chips) chip.count += 7, chip.share = 1 - chip.share;
+  for (auto& key : b.heldKeys) key.pressure = 1 - key.pressure, key.note += 5;
+  b.playedSeconds += 61;
+  b.infoValue = "Imprint  37.5 %";
+  renderer.render(states[0], scale);
+  renderer.render(states[1], scale);
+  int n = 0;
+  double ms = 0;
+  for (auto _ : state) {
+    renderer.invalidate();
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(renderer.render(states[++n % 2], scale));
+    ms += msSince(t0);
+  }
+  state.counters["full_frame_after_change_ms"] = msPerFrame(ms);
+}
+BENCHMARK(BM_PanelBusyFullFrameAfterChange)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // Playing and turning a knob: every frame a knob value, a held key's pressure and a row of the
 // memory change.
 void BM_PanelBusyPlayingFrame(benchmark::State& state) {
