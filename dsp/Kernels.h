@@ -50,6 +50,11 @@ struct Kernels {
     // r = sqrt(-2 ln u1), out[2p] = r cos(2 pi u2) and out[2p + 1] = r sin(2 pi u2), within
     // 4e-16 of r: the normal values in the order the scalar generator gives them.
     void (*boxMuller)(const double* u1, const double* u2, int pairs, double* out) noexcept;
+    // The same for `pairs` pairs drawn from SplitMix64 at *state, as Rng::uniform draws them
+    // (u1 then u2 for each pair), leaving *state where those draws leave it. Returns false when
+    // some u1 would be 0, which the generator must draw again: *state is then untouched and out
+    // unspecified.
+    bool (*normalPairs)(uint64_t* state, int pairs, double* out) noexcept;
     // The resonator coefficients of `count` modes, as resonatorCoefs gives them within a few ulp:
     // frequency freq[k] x mul, amplitude amp[k], quality q[k]; gain scales b0 and b2
     // (b2 = -b0 r, a1 = -2 r cos omega, a2 = r^2).

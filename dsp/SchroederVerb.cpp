@@ -13,21 +13,53 @@ void sizeLine(std::vector<double>& line, double samplesAt48k, double sampleRate)
     line.assign(len, 0.0);
 }
 
-inline double tapComb(std::vector<double>& line, uint64_t& pos, double g, double x) noexcept
+// Samples per pass of process(): each line runs over a slice at a time.
+constexpr int kSlice = 256;
+
+// A line's read and write positions coincide and a value written comes back only a whole line
+// later, so every stretch up to the line's end runs as one plain loop with no wrap test, and
+// the samples are the ones a sample-by-sample loop gives, bit for bit.
+
+// One comb over n samples: sum takes (First) or adds the delayed values; the line takes
+// g x delayed + x.
+template <bool First>
+void runComb(std::vector<double>& line, uint64_t& pos, double g, const double* __restrict x, double* __restrict sum,
+             int n) noexcept
 {
-    const double c = line[pos];
-    line[pos] = g * c + x;
-    pos = pos + 1 == line.size() ? 0 : pos + 1;
-    return c;
+    double* __restrict d = line.data();
+    const uint64_t len = line.size();
+    for (int i = 0; i < n;) {
+        const int m = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(n - i), len - pos));
+        double* __restrict p = d + pos;
+        for (int k = 0; k < m; ++k) {
+            const double c = p[k];
+            p[k] = g * c + x[i + k];
+            sum[i + k] = First ? c : sum[i + k] + c;
+        }
+        i += m;
+        pos += static_cast<uint64_t>(m);
+        if (pos == len) pos = 0;
+    }
 }
 
-inline double tapAllPass(std::vector<double>& line, uint64_t& pos, double x) noexcept
+// One all-pass over n samples, in place.
+void runAllPass(std::vector<double>& line, uint64_t& pos, double* __restrict io, int n) noexcept
 {
-    const double b = line[pos];
-    const double v = x + 0.7 * b;
-    line[pos] = v;
-    pos = pos + 1 == line.size() ? 0 : pos + 1;
-    return b - 0.7 * v;
+    double* __restrict d = line.data();
+    const uint64_t len = line.size();
+    for (int i = 0; i < n;) {
+        const int m = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(n - i), len - pos));
+        double* __restrict p = d + pos;
+        for (int k = 0; k < m; ++k) {
+            const double b = p[k];
+            const double v = io[i + k] + 0.7 * b;
+            p[k] = v;
+            io[i + k] = b - 0.7 * v;
+        }
+        i += m;
+        pos += static_cast<uint64_t>(m);
+        if (pos == len) pos = 0;
+    }
 }
 
 } // namespace
@@ -61,18 +93,21 @@ void SchroederVerb::process(double* left, double* right, int n, double size, dou
 {
     if (!(mix > 0.0) || combL0.empty() || n <= 0) return;
     const double g = 0.7 + 0.24 * std::clamp(size, 0.0, 1.0);
-    for (int i = 0; i < n; ++i) {
-        const double xl = left[i];
-        const double cl = tapComb(combL0, combPos[0], g, xl) + tapComb(combL1, combPos[2], g, xl)
-                          + tapComb(combL2, combPos[4], g, xl) + tapComb(combL3, combPos[6], g, xl);
-        const double yl = tapAllPass(apL1, apPos[2], tapAllPass(apL0, apPos[0], cl * 0.25));
-        left[i] = yl * mix + xl * (1.0 - mix);
-
-        const double xr = right[i];
-        const double cr = tapComb(combR0, combPos[1], g, xr) + tapComb(combR1, combPos[3], g, xr)
-                          + tapComb(combR2, combPos[5], g, xr) + tapComb(combR3, combPos[7], g, xr);
-        const double yr = tapAllPass(apR1, apPos[3], tapAllPass(apR0, apPos[1], cr * 0.25));
-        right[i] = yr * mix + xr * (1.0 - mix);
+    std::vector<double>* combs[2][4] = {{&combL0, &combL1, &combL2, &combL3}, {&combR0, &combR1, &combR2, &combR3}};
+    std::vector<double>* passes[2][2] = {{&apL0, &apL1}, {&apR0, &apR1}};
+    for (int start = 0; start < n; start += kSlice) {
+        const int len = std::min(kSlice, n - start);
+        for (int side = 0; side < 2; ++side) {
+            double* io = (side == 0 ? left : right) + start;
+            // Positions: combs left, right alternately; all-passes apL0, apR0, apL1, apR1.
+            alignas(32) double s[kSlice];
+            runComb<true>(*combs[side][0], combPos[side], g, io, s, len);
+            for (int c = 1; c < 4; ++c) runComb<false>(*combs[side][c], combPos[2 * c + side], g, io, s, len);
+            for (int i = 0; i < len; ++i) s[i] *= 0.25;
+            runAllPass(*passes[side][0], apPos[side], s, len);
+            runAllPass(*passes[side][1], apPos[2 + side], s, len);
+            for (int i = 0; i < len; ++i) io[i] = s[i] * mix + io[i] * (1.0 - mix);
+        }
     }
 }
 

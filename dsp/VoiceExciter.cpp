@@ -23,12 +23,28 @@ inline double polyBlep(double t, double dt) noexcept
 
 inline double fractional(double v) noexcept { return v - std::floor(v); }
 
+// `pairs` Box-Muller pairs into out: the kernels draw and transform them a vector at a time;
+// only when some pair's first draw is 0 (once in 2^53 draws), which the generator must draw
+// again, do the draws run one by one here.
+void drawPairs(Rng& rng, int pairs, double* out) noexcept
+{
+    const Kernels& kernels = activeKernels();
+    if (pairs <= 0 || kernels.normalPairs(&rng.state, pairs, out)) return;
+    constexpr int kPairs = kVoiceBlock / 2 + 1;
+    alignas(64) double u1[kPairs], u2[kPairs];
+    for (int p = 0; p < pairs; ++p) {
+        double a = rng.uniform();
+        while (a <= 1e-300) a = rng.uniform(); // keep the logarithm finite
+        u1[p] = a;
+        u2[p] = rng.uniform();
+    }
+    kernels.boxMuller(u1, u2, pairs, out);
+}
+
 } // namespace
 
 // A cached spare first, then fresh Box-Muller pairs, the last pair's second value left as the
 // spare when n runs out.
-// Uniform draws stay scalar (they are a serial chain); the logarithms, roots and sines of all
-// the pairs run through the vector kernels, which write whole pairs straight into out.
 void drawNormals(Rng& rng, double* out, int n) noexcept
 {
     int i = 0;
@@ -37,21 +53,13 @@ void drawNormals(Rng& rng, double* out, int n) noexcept
         rng.hasSpare = false;
     }
     constexpr int kPairs = kVoiceBlock / 2 + 1;
-    alignas(64) double u1[kPairs], u2[kPairs];
-    const int pairs = std::min((n - i + 1) / 2, kPairs);
-    for (int p = 0; p < pairs; ++p) {
-        double a = rng.uniform();
-        while (a <= 1e-300) a = rng.uniform(); // keep the logarithm finite
-        u1[p] = a;
-        u2[p] = rng.uniform();
-    }
-    const int whole = std::min((n - i) / 2, pairs);
-    activeKernels().boxMuller(u1, u2, whole, out + i);
+    const int whole = std::min((n - i) / 2, kPairs);
+    drawPairs(rng, whole, out + i);
     i += 2 * whole;
-    if (whole < pairs) {
+    if (i < n && whole < kPairs) {
         // One value short of a whole pair: its second value waits as the spare.
         double last[2];
-        activeKernels().boxMuller(u1 + whole, u2 + whole, 1, last);
+        drawPairs(rng, 1, last);
         out[i] = last[0];
         rng.spare = last[1];
         rng.hasSpare = true;

@@ -175,13 +175,18 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
             y[i] = yi;
         }
     }
-    // Four partial sums: one running sum would be a chain of n dependent additions.
-    double energyPart[4] = {0.0, 0.0, 0.0, 0.0};
+    // Four partial sums, as plain locals so they stay in registers: one running sum would be a
+    // chain of n dependent additions.
+    double e0 = 0.0, e1 = 0.0, e2 = 0.0, e3 = 0.0;
     int e = 0;
-    for (; e + 4 <= n; e += 4)
-        for (int j = 0; j < 4; ++j) energyPart[j] += y[e + j] * y[e + j];
-    for (; e < n; ++e) energyPart[0] += y[e] * y[e];
-    const double energySum = (energyPart[0] + energyPart[1]) + (energyPart[2] + energyPart[3]);
+    for (; e + 4 <= n; e += 4) {
+        e0 += y[e] * y[e];
+        e1 += y[e + 1] * y[e + 1];
+        e2 += y[e + 2] * y[e + 2];
+        e3 += y[e + 3] * y[e + 3];
+    }
+    for (; e < n; ++e) e0 += y[e] * y[e];
+    const double energySum = (e0 + e1) + (e2 + e3);
 
     // Partner pass, all banks in one call; at zero partner gain it could only ever add silence.
     if (partnerGain > 0.0 && partnerPadded > 0)

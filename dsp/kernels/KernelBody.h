@@ -427,10 +427,57 @@ void boxMuller(const double* u1, const double* u2, int pairs, double* out) noexc
     }
 }
 
+// SplitMix64's output for four states: the uniform (z >> 11) x 2^-53 of each, exactly as the
+// scalar generator gives it.
+inline V4 splitMix4(U4 z) noexcept
+{
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z = z ^ (z >> 31);
+    const U4 v = z >> 11; // 53 bits
+    // v as a double without a 64-bit conversion: its top 52 bits and its last bit, each under
+    // 2^52's exponent; both parts and their sum are exact.
+    const U4 high = (v >> 1) | 0x4330000000000000ull;
+    const U4 low = (v & 1ull) | 0x4330000000000000ull;
+    return ((V4)high - 0x1.0p52) * 0x1.0p-52 + ((V4)low - 0x1.0p52) * 0x1.0p-53;
+}
+
+// Pairs of normal values straight from the generator: draw 2p + 1 of the run is pair p's u1,
+// draw 2p + 2 its u2, draw k taken at state + k x 0x9E3779B97F4A7C15 (mod 2^64).
+bool normalPairs(uint64_t* state, int pairs, double* out) noexcept
+{
+    constexpr unsigned long long kGolden = 0x9E3779B97F4A7C15ull;
+    const unsigned long long s0 = *state;
+    U4 s1 = s0 + U4{1, 3, 5, 7} * kGolden;
+    U4 s2 = s0 + U4{2, 4, 6, 8} * kGolden;
+    const U4 step = U4{} + 8 * kGolden;
+    I4 zero = I4{};
+    int p = 0;
+    for (; p + 4 <= pairs; p += 4) {
+        const V4 u1 = splitMix4(s1);
+        zero |= (I4)(u1 == 0.0);
+        boxMuller4(u1, splitMix4(s2), out + 2 * p);
+        s1 += step;
+        s2 += step;
+    }
+    if (p < pairs) {
+        const int m = pairs - p;
+        const V4 u1 = splitMix4(s1);
+        const I4 valid = I4{0, 1, 2, 3} < m;
+        zero |= (I4)(u1 == 0.0) & valid;
+        alignas(32) double o[8];
+        boxMuller4(valid ? u1 : splat(0.5), splitMix4(s2), o);
+        for (int j = 0; j < 2 * m; ++j) out[2 * p + j] = o[j];
+    }
+    if ((zero[0] | zero[1] | zero[2] | zero[3]) != 0) return false;
+    *state = s0 + 2ull * static_cast<unsigned long long>(pairs) * kGolden;
+    return true;
+}
+
 } // namespace
 
 extern const Kernels kTable;
-const Kernels kTable = {QUILLIMORE_KERNEL_NAME, bank, ladder, cutoff, boxMuller, resonators, mapN<tanh4>, mapN<exp4>,
+const Kernels kTable = {QUILLIMORE_KERNEL_NAME, bank, ladder, cutoff, boxMuller, normalPairs, resonators, mapN<tanh4>, mapN<exp4>,
                         mapN<exp2_4>, mapN<tanhFast4>};
 
 } // namespace quillimore::dsp::QUILLIMORE_KERNEL_NAMESPACE

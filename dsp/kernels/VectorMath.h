@@ -6,6 +6,7 @@
 
 using V4 = double __attribute__((vector_size(32)));
 using I4 = long long __attribute__((vector_size(32)));
+using U4 = unsigned long long __attribute__((vector_size(32)));
 
 inline V4 splat(double a) noexcept { return V4{a, a, a, a}; }
 

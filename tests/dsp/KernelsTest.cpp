@@ -489,6 +489,36 @@ TEST(KernelChoice, FastAndBaselineEnginesAgreeWithin120dB)
     }
 }
 
+TEST(NormalDraws, AFirstDrawOfZeroIsDrawnAgainAsTheScalarGeneratorDoes)
+{
+    // SplitMix64 maps 0 to 0, so the state -k x golden makes draw k (from 1) exactly 0: as a
+    // pair's first draw it must be drawn again, which shifts every later pair; as a second draw
+    // it is an angle of 0 and stays.
+    constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+    struct Row {
+        uint64_t draw;
+        int n;
+    };
+    const Row rows[] = {{1, 512}, {11, 64}, {401, 512}, {2, 9}, {30, 64}, {5, 3}};
+    for (const Kernels* k : builds()) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(k->name) + " zero at draw " + std::to_string(row.draw) + " n " + std::to_string(row.n));
+            forceBaselineKernels(k == &baselineKernels());
+            Rng scalar{0 - row.draw * kGolden, false, 0.0};
+            Rng batch = scalar;
+            std::vector<double> got(static_cast<std::size_t>(row.n));
+            drawNormals(batch, got.data(), row.n);
+            for (int i = 0; i < row.n; ++i) {
+                const double want = scalar.normal();
+                ASSERT_NEAR(got[static_cast<std::size_t>(i)], want, 1e-15 * std::max(1.0, std::fabs(want))) << i;
+            }
+            EXPECT_EQ(batch.state, scalar.state);
+            EXPECT_EQ(batch.hasSpare, scalar.hasSpare);
+            forceBaselineKernels(false);
+        }
+    }
+}
+
 TEST(NormalDraws, MatchTheScalarGeneratorValueForValueAndLeaveItsState)
 {
     // Odd and even counts, with and without a cached spare, up to a whole block; each build.
