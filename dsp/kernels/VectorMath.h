@@ -21,40 +21,41 @@ inline void store4(double* p, V4 v) noexcept { __builtin_memcpy(p, &v, sizeof v)
 
 inline double sum4(V4 v) noexcept { return (v[0] + v[1]) + (v[2] + v[3]); }
 
-// a < b ? a : b as one instruction (minpd), which returns b when either is NaN. The compiler
-// writes that comparison as a compare and a blend, or four instructions without SSE4.1.
-inline V4 min4(V4 a, V4 b) noexcept
+#if !defined(__AVX__)
+// Without AVX a vector is two SSE2 halves: f applied to each pair of halves.
+template <class F>
+inline V4 byHalves(V4 a, V4 b, F f) noexcept
 {
-#if defined(__AVX__)
-    return __builtin_ia32_minpd256(a, b);
-#else
     using V2 = double __attribute__((vector_size(16)));
     V2 a2[2], b2[2];
     __builtin_memcpy(a2, &a, sizeof a);
     __builtin_memcpy(b2, &b, sizeof b);
-    const V2 r[2] = {__builtin_ia32_minpd(a2[0], b2[0]), __builtin_ia32_minpd(a2[1], b2[1])};
+    const V2 r[2] = {f(a2[0], b2[0]), f(a2[1], b2[1])};
     V4 out;
     __builtin_memcpy(&out, r, sizeof out);
     return out;
+}
+#endif
+
+// a < b ? a : b (Larger false) or a > b ? a : b (Larger true) as one instruction, minpd or maxpd,
+// which returns b when either is NaN. The compiler writes those comparisons as a compare and a
+// blend, or four instructions without SSE4.1.
+template <bool Larger>
+inline V4 minOrMax4(V4 a, V4 b) noexcept
+{
+#if defined(__AVX__)
+    if constexpr (Larger) return __builtin_ia32_maxpd256(a, b);
+    else return __builtin_ia32_minpd256(a, b);
+#else
+    return byHalves(a, b, [](auto x, auto y) {
+        if constexpr (Larger) return __builtin_ia32_maxpd(x, y);
+        else return __builtin_ia32_minpd(x, y);
+    });
 #endif
 }
 
-// a > b ? a : b as one instruction (maxpd), which returns b when either is NaN.
-inline V4 max4(V4 a, V4 b) noexcept
-{
-#if defined(__AVX__)
-    return __builtin_ia32_maxpd256(a, b);
-#else
-    using V2 = double __attribute__((vector_size(16)));
-    V2 a2[2], b2[2];
-    __builtin_memcpy(a2, &a, sizeof a);
-    __builtin_memcpy(b2, &b, sizeof b);
-    const V2 r[2] = {__builtin_ia32_maxpd(a2[0], b2[0]), __builtin_ia32_maxpd(a2[1], b2[1])};
-    V4 out;
-    __builtin_memcpy(&out, r, sizeof out);
-    return out;
-#endif
-}
+inline V4 min4(V4 a, V4 b) noexcept { return minOrMax4<false>(a, b); }
+inline V4 max4(V4 a, V4 b) noexcept { return minOrMax4<true>(a, b); }
 
 // Square roots lane by lane, correctly rounded like the scalar one.
 inline V4 sqrt4(V4 x) noexcept

@@ -109,6 +109,28 @@ struct BankFixture {
     }
 };
 
+// Points lane l of a job at one voice's state and its buffers from sample `at` on.
+struct LaneBuffers {
+    double* stages;
+    double* prev;
+    double drive;
+    const std::vector<double>& u;
+    const std::vector<double>& fc;
+    const std::vector<double>& res;
+    std::vector<double>& out;
+};
+
+void setLane(LadderJob& job, int l, const LaneBuffers& b, int at = 0)
+{
+    job.stages[l] = b.stages;
+    job.prevInput[l] = b.prev;
+    job.drive[l] = b.drive;
+    job.u[l] = b.u.data() + at;
+    job.fc[l] = b.fc.data() + at;
+    job.res[l] = b.res.data() + at;
+    job.out[l] = b.out.data() + at;
+}
+
 } // namespace
 
 TEST(VectorMath, EachFunctionStaysWithinItsUlpBoundOfTheLibraryOverTheWholeRange)
@@ -349,13 +371,7 @@ TEST(LadderKernel, EveryLaneCountMatchesTheScalarLadder)
                     // Start from a ringing state, so the state is read in, not assumed zero.
                     for (int s = 0; s < 4; ++s) want[l].st[s] = stages[l][s] = 0.1 * (s + 1) * (l % 2 ? -1 : 1);
                     want[l].prev = prev[l] = 0.2;
-                    job.stages[l] = stages[l].data();
-                    job.prevInput[l] = &prev[l];
-                    job.drive[l] = 0.5 + 0.4 * l;
-                    job.u[l] = u[l].data();
-                    job.fc[l] = fc[l].data();
-                    job.res[l] = res[l].data();
-                    job.out[l] = outGot[l].data();
+                    setLane(job, l, {stages[l].data(), &prev[l], 0.5 + 0.4 * l, u[l], fc[l], res[l], outGot[l]});
                     want[l].run(n, steps, rate, job.drive[l], u[l].data(), fc[l].data(), res[l].data(),
                                 outWant[l].data());
                 }
@@ -402,13 +418,7 @@ TEST(LadderKernel, NeitherTheNeighbourLanesNorTheCutsBetweenCallsChangeABit)
             all.n = n;
             all.steps = steps;
             for (int l = 0; l < lanes; ++l) {
-                all.stages[l] = stagesAll[l].data();
-                all.prevInput[l] = &prevAll[l];
-                all.drive[l] = 0.7 + 0.1 * l;
-                all.u[l] = u[l].data();
-                all.fc[l] = fc[l].data();
-                all.res[l] = res[l].data();
-                all.out[l] = outAll[l].data();
+                setLane(all, l, {stagesAll[l].data(), &prevAll[l], 0.7 + 0.1 * l, u[l], fc[l], res[l], outAll[l]});
             }
             k->ladder(all);
             // Each lane on its own, the run cut into pieces.
@@ -422,13 +432,7 @@ TEST(LadderKernel, NeitherTheNeighbourLanesNorTheCutsBetweenCallsChangeABit)
                     one.lanes = 1;
                     one.n = len;
                     one.steps = steps;
-                    one.stages[0] = stages.data();
-                    one.prevInput[0] = &prev;
-                    one.drive[0] = all.drive[l];
-                    one.u[0] = u[l].data() + at;
-                    one.fc[0] = fc[l].data() + at;
-                    one.res[0] = res[l].data() + at;
-                    one.out[0] = out.data() + at;
+                    setLane(one, 0, {stages.data(), &prev, all.drive[l], u[l], fc[l], res[l], out}, at);
                     k->ladder(one);
                     at += len;
                 }

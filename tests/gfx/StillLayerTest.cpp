@@ -106,59 +106,11 @@ TEST_F(StillLayer, LayerPlusLiveDrawingIsTheFrameDrawnInOrder) {
     }
 }
 
+// Frame after frame, partial or full, the buffer must hold the frame drawn in order. A full repaint
+// copies the layer only where earlier frames may have left the buffer different from it: whatever
+// those frames were (partial, full, drawn without a layer, a clear between frames, a layer that
+// changed), what the full repaint leaves must be the frame in order too.
 TEST_F(StillLayer, FrameAfterFrameTheBufferMatchesAFreshFrameDrawnInOrder) {
-  struct Step {
-    const char* what;
-    void (*change)(Scene&);
-  };
-  const Step steps[] = {
-      {"live bar moves", [](Scene& s) { s.barX = 60; }},
-      {"live arc and figure", [](Scene& s) { s.value = 0.75f; }},
-      {"still label hovered", [](Scene& s) { s.label = {1, 1, 1, 1}; }},
-      {"still label slides over the bar", [](Scene& s) { s.labelX = 70; }},
-      {"bar moves under the label", [](Scene& s) { s.barX = 50; }},
-      {"everything at once", [](Scene& s) { s = {130, 0.1f, {0.4f, 0.4f, 0.4f, 1}, 120}; }},
-      {"back to the start", [](Scene& s) { s = {}; }},
-  };
-  for (float scale : {1.0f, 2.0f}) {
-    CairoCanvas c;
-    const int font = fontOf(c);
-    Scene s;
-    draw(c, font, s, scale, true);
-    for (const Step& step : steps) {
-      step.change(s);
-      draw(c, font, s, scale, true);
-      CairoCanvas fresh;
-      draw(fresh, fontOf(fresh), s, scale, false);
-      EXPECT_EQ(differingBytes(c, fresh), 0u) << step.what << " at scale " << scale;
-    }
-    // A full repaint from the layer gives the same bytes again.
-    c.invalidate();
-    draw(c, font, s, scale, true);
-    ASSERT_EQ(c.repainted().size(), 1u);
-    CairoCanvas fresh;
-    draw(fresh, fontOf(fresh), s, scale, false);
-    EXPECT_EQ(differingBytes(c, fresh), 0u) << "invalidated, at scale " << scale;
-  }
-}
-
-TEST_F(StillLayer, ALiveChangeRepaintsOnlyAroundTheLiveDrawing) {
-  CairoCanvas c;
-  const int font = fontOf(c);
-  Scene s;
-  draw(c, font, s, 2, true);
-  s.value = 0.8f;  // the arc and the figure below it; nothing else
-  draw(c, font, s, 2, true);
-  long long area = 0;
-  for (const PixelBox& b : c.repainted()) area += b.area();
-  EXPECT_GT(area, 0);
-  EXPECT_LT(area, 400 * 240 / 8);
-}
-
-// A full repaint copies the layer only where earlier frames may have left the buffer different
-// from it: whatever those frames were (partial, full, drawn without a layer, a clear between
-// frames, a layer that changed), what the next full repaint leaves must be the frame in order.
-TEST_F(StillLayer, AFullRepaintAfterAnyFrameGivesTheFrameDrawnInOrder) {
   enum class How { Partial, Full, WithoutLayer, WithoutLayerFull, ClearFirst };
   struct Step {
     const char* what;
@@ -166,6 +118,14 @@ TEST_F(StillLayer, AFullRepaintAfterAnyFrameGivesTheFrameDrawnInOrder) {
     How how;
   };
   const Step steps[] = {
+      {"live bar moves", [](Scene& s) { s.barX = 60; }, How::Partial},
+      {"live arc and figure", [](Scene& s) { s.value = 0.75f; }, How::Partial},
+      {"still label hovered", [](Scene& s) { s.label = {1, 1, 1, 1}; }, How::Partial},
+      {"still label slides over the bar", [](Scene& s) { s.labelX = 70; }, How::Partial},
+      {"bar moves under the label", [](Scene& s) { s.barX = 50; }, How::Partial},
+      {"everything at once", [](Scene& s) { s = {130, 0.1f, {0.4f, 0.4f, 0.4f, 1}, 120}; }, How::Partial},
+      {"back to the start", [](Scene& s) { s = {}; }, How::Partial},
+      {"the same frame, repainted in full", [](Scene&) {}, How::Full},
       {"live bar moves, repainted in full", [](Scene& s) { s.barX = 60; }, How::Full},
       {"arc moves in a partial frame", [](Scene& s) { s.value = 0.9f; }, How::Partial},
       {"then the bar, in full", [](Scene& s) { s.barX = 140; }, How::Full},
@@ -190,14 +150,31 @@ TEST_F(StillLayer, AFullRepaintAfterAnyFrameGivesTheFrameDrawnInOrder) {
     draw(c, font, s, scale, true);
     for (const Step& step : steps) {
       step.change(s);
+      const bool full = step.how != How::Partial && step.how != How::WithoutLayer;
       if (step.how == How::ClearFirst) c.clear({0.9f, 0.1f, 0.9f, 1});
-      if (step.how != How::Partial && step.how != How::WithoutLayer) c.invalidate();
+      if (full) c.invalidate();
       draw(c, font, s, scale, step.how != How::WithoutLayer && step.how != How::WithoutLayerFull);
+      if (full) {
+        EXPECT_EQ(c.repainted().size(), 1u) << step.what;
+      }
       CairoCanvas fresh;
       draw(fresh, fontOf(fresh), s, scale, false);
       EXPECT_EQ(differingBytes(c, fresh), 0u) << step.what << " at scale " << scale;
     }
   }
+}
+
+TEST_F(StillLayer, ALiveChangeRepaintsOnlyAroundTheLiveDrawing) {
+  CairoCanvas c;
+  const int font = fontOf(c);
+  Scene s;
+  draw(c, font, s, 2, true);
+  s.value = 0.8f;  // the arc and the figure below it; nothing else
+  draw(c, font, s, 2, true);
+  long long area = 0;
+  for (const PixelBox& b : c.repainted()) area += b.area();
+  EXPECT_GT(area, 0);
+  EXPECT_LT(area, 400 * 240 / 8);
 }
 
 }  // namespace
