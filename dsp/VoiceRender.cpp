@@ -168,7 +168,7 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
         excitePiece(n, ages, bow ? swell : nullptr, falling ? fall : nullptr, drawn ? normals : nullptr, x);
     }
     if (held) {
-        std::fill_n(drive, n, 1.0);
+        if (couplingOn) std::fill_n(drive, n, 1.0);
     } else {
         for (int i = 0; i < n; ++i) {
             drive[i] = couplingDamp;
@@ -214,7 +214,7 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
     // Partner pass, all banks in one call; at zero partner gain it could only ever add silence.
     if (partnerGain > 0.0 && partnerPadded > 0)
         kernels.bank(partnerPadded, n, y, partnerB0, partnerB2, partnerA1, partnerA2, partnerZ1, partnerZ2, p);
-    else
+    else if (partnerGain > 0.0)
         std::fill_n(p, n, 0.0);
 
     const double releaseMul = std::exp(-releaseRate * invRate);
@@ -254,8 +254,9 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
         partnerPowerSlow = partnerSlow;
         agcGain = gain;
     } else {
-        // With no partners p is all zeros, and 0 x gain + y is y.
-        for (int i = 0; i < n; ++i) s[i] = p[i] * partnerGain * agcGain + y[i];
+        // With no partners the partner signal is all zeros and 0 x gain x agcGain + y is
+        // y + 0.0 (which, like that sum, turns -0 into +0).
+        for (int i = 0; i < n; ++i) s[i] = y[i] + 0.0;
     }
 
     // The fade-in's position only grows with the age, so its samples are a prefix of the piece.
