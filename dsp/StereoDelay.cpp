@@ -31,15 +31,35 @@ void StereoDelay::process(double* left, double* right, int n, double delayMs, do
     const double maxDelay = static_cast<double>(len - 1);
     const uint64_t d = static_cast<uint64_t>(std::clamp(std::isnan(want) ? 1.0 : want, 1.0, maxDelay));
     if (writePos >= len) writePos = 0;
-    for (int i = 0; i < n; ++i) {
-        const uint64_t r = (writePos + len - d) % len;
-        const double dl = bufL[r];
-        const double dr = bufR[r];
-        bufL[writePos] = static_cast<float>(0.42 * dl + left[i]);
-        bufR[writePos] = static_cast<float>(0.42 * dr + right[i]);
-        left[i] += mix * dl;
-        right[i] += mix * dr;
-        writePos = writePos + 1 == len ? 0 : writePos + 1;
+    uint64_t readPos = (writePos + len - d) % len;
+    float* __restrict lineL = bufL.data();
+    float* __restrict lineR = bufR.data();
+    // In stretches where neither position wraps, no sample read was written in the same stretch
+    // (at most d long) and the read and written ranges do not overlap: each stretch is a plain
+    // loop, the same samples as one sample at a time.
+    for (int i = 0; i < n;) {
+        uint64_t m = std::min<uint64_t>(static_cast<uint64_t>(n - i), d);
+        m = std::min(m, std::min(len - writePos, len - readPos));
+        if (readPos > writePos) m = std::min(m, readPos - writePos);
+        const float* __restrict inL = lineL + readPos;
+        const float* __restrict inR = lineR + readPos;
+        float* __restrict outL = lineL + writePos;
+        float* __restrict outR = lineR + writePos;
+        double* __restrict l = left + i;
+        double* __restrict r = right + i;
+        for (uint64_t k = 0; k < m; ++k) {
+            const double dl = inL[k];
+            const double dr = inR[k];
+            outL[k] = static_cast<float>(0.42 * dl + l[k]);
+            outR[k] = static_cast<float>(0.42 * dr + r[k]);
+            l[k] += mix * dl;
+            r[k] += mix * dr;
+        }
+        i += static_cast<int>(m);
+        writePos += m;
+        readPos += m;
+        if (writePos == len) writePos = 0;
+        if (readPos == len) readPos = 0;
     }
 }
 

@@ -22,6 +22,11 @@ inline constexpr int kVoiceBlock = 512;
 // within a few ulp of the library's, not bit for bit).
 void drawNormals(Rng& rng, double* out, int n) noexcept;
 
+// [audio-thread, no allocation] ages[i] for n (<= kVoiceBlock) samples from `start`, each the
+// previous one plus `step` rounded as a running sum rounds it, bit for bit; returns the age
+// after the last one.
+double runningAges(double start, double step, int n, double* ages) noexcept;
+
 // A plain value record; only the engine touches it, on the audio thread. Mode arrays are laid
 // out as structure of arrays with fixed sizes so the per-sample loops vectorise across modes.
 // Kept modes are a prefix of each array; the arrays are zero-padded up to a multiple of four so

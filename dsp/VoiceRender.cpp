@@ -4,6 +4,7 @@
 #include "dsp/Kernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -25,6 +26,35 @@ void updateBank(const double* freq, const double* amp, const double* q, int coun
 }
 
 } // namespace
+
+// Inside one binade [2^e, 2^(e+1)) every age is a multiple of the binade's ulp u, so adding the
+// step rounds the same way each time: the running sum is start + i x d exactly, d being its
+// first rounded step, as long as the sum stays in the binade and the step does not fall exactly
+// halfway between multiples of u (a tie, which rounds to even and so alternates). Then every age
+// is one multiply-add away, with no chain of additions; otherwise the sum runs sample by sample.
+double runningAges(double start, double step, int n, double* ages) noexcept
+{
+    if (n > 0 && step > 0.0 && start > step && start < 0x1.0p60) {
+        const auto exponent = std::bit_cast<uint64_t>(start) >> 52; // start is positive and normal
+        if (exponent > 60) {
+            const double u = std::bit_cast<double>((exponent - 52) << 52);
+            const double top = std::bit_cast<double>((exponent + 1) << 52);
+            const double d = (start + step) - start; // exact: both lie in the binade
+            // u <= step keeps step - d exact; d < 2^44 u keeps i x d exact for i <= 512.
+            if (u <= step && d < 0x1.0p44 * u && std::fabs(step - d) != 0.5 * u && n <= kVoiceBlock
+                && start + n * d < top) {
+                for (int i = 0; i < n; ++i) ages[i] = start + i * d;
+                return start + n * d;
+            }
+        }
+    }
+    double a = start;
+    for (int i = 0; i < n; ++i) {
+        ages[i] = a;
+        a += step;
+    }
+    return a;
+}
 
 void Voice::blockUpdate() noexcept
 {
@@ -107,14 +137,7 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
     // Every sample's age, through the same additions the age itself runs through: a resonant
     // ladder near self-oscillation carries even last-bit differences of the age along.
     const double startAge = age;
-    {
-        double a = startAge;
-        for (int i = 0; i < n; ++i) {
-            ages[i] = a;
-            a += invRate;
-        }
-    }
-    const double endAge = n > 0 ? ages[n - 1] + invRate : startAge;
+    const double endAge = runningAges(startAge, invRate, n, ages);
 
     // Exciter pass, with its exponentials of the age (the bow's swell, the released envelope's
     // fall) computed first, a vector at a time.

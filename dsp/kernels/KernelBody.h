@@ -54,20 +54,22 @@ void bankGroups(int n, const double* x, const double* b0, const double* b2, cons
     }
 }
 
-// The last groups of a bank, fewer than kBankGroups.
-template <int G, bool Fresh>
-void bankRest(int groups, int n, const double* x, const double* b0, const double* b2, const double* a1,
+// One pass of G groups, for G of 1 up to Max.
+template <int Max, bool Fresh>
+void bankPass(int groups, int n, const double* x, const double* b0, const double* b2, const double* a1,
               const double* a2, double* z1, double* z2, V4* acc) noexcept
 {
-    if constexpr (G > 0) {
-        if (groups == G)
-            bankGroups<G, Fresh>(n, x, b0, b2, a1, a2, z1, z2, acc);
+    if constexpr (Max > 0) {
+        if (groups == Max)
+            bankGroups<Max, Fresh>(n, x, b0, b2, a1, a2, z1, z2, acc);
         else
-            bankRest<G - 1, Fresh>(groups, n, x, b0, b2, a1, a2, z1, z2, acc);
+            bankPass<Max - 1, Fresh>(groups, n, x, b0, b2, a1, a2, z1, z2, acc);
     }
 }
 
-// The bank in chunks of kChunk samples, Groups groups at a time and the rest after.
+// The bank in chunks of kChunk samples, in passes of Groups groups. A pass of one or two groups
+// waits on its own chains (each sample's update is two dependent multiply-adds), so a rest of
+// one joins the last full pass and a rest of two splits it into two passes of three.
 template <int Groups>
 void bankInChunks(int padded, int n, const double* x, const double* b0, const double* b2, const double* a1,
                   const double* a2, double* z1, double* z2, double* y) noexcept
@@ -76,20 +78,34 @@ void bankInChunks(int padded, int n, const double* x, const double* b0, const do
         for (int i = 0; i < n; ++i) y[i] = 0.0;
         return;
     }
+    const int groups = padded / 4;
+    // The passes: `full` of Groups groups, then up to two of tail[0] and tail[1] groups.
+    int full = groups / Groups;
+    const int rest = groups % Groups;
+    int tail[2] = {rest, 0};
+    if (full > 0 && Groups == 4 && (rest == 1 || rest == 2)) {
+        --full;
+        tail[0] = rest == 1 ? Groups + 1 : 3;
+        tail[1] = rest == 1 ? 0 : 3;
+    }
     for (int start = 0; start < n; start += kChunk) {
         const int len = n - start < kChunk ? n - start : kChunk;
         alignas(32) V4 acc[kChunk];
         const double* xs = x + start;
         int k = 0;
-        if (padded >= 4 * Groups) {
-            bankGroups<Groups, true>(len, xs, b0, b2, a1, a2, z1, z2, acc);
-            for (k = 4 * Groups; k + 4 * Groups <= padded; k += 4 * Groups)
-                bankGroups<Groups, false>(len, xs, b0 + k, b2 + k, a1 + k, a2 + k, z1 + k, z2 + k, acc);
-            bankRest<Groups - 1, false>((padded - k) / 4, len, xs, b0 + k, b2 + k, a1 + k, a2 + k, z1 + k, z2 + k,
-                                        acc);
-        } else {
-            bankRest<Groups - 1, true>(padded / 4, len, xs, b0, b2, a1, a2, z1, z2, acc);
-        }
+        bool fresh = true;
+        auto pass = [&](int size) {
+            if (size <= 0) return;
+            if (fresh)
+                bankPass<Groups + 1, true>(size, len, xs, b0 + k, b2 + k, a1 + k, a2 + k, z1 + k, z2 + k, acc);
+            else
+                bankPass<Groups + 1, false>(size, len, xs, b0 + k, b2 + k, a1 + k, a2 + k, z1 + k, z2 + k, acc);
+            fresh = false;
+            k += 4 * size;
+        };
+        for (int p = 0; p < full; ++p) pass(Groups);
+        pass(tail[0]);
+        pass(tail[1]);
         for (int i = 0; i < len; ++i) y[start + i] = sum4(acc[i]);
     }
 }

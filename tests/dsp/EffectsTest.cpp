@@ -92,6 +92,49 @@ TEST(StereoDelay, SinglePrecisionLineStaysWithinNoiseOfADoubleLine)
     }
 }
 
+TEST(StereoDelay, EverySampleIsTheOneASampleBySampleLineGives)
+{
+    // Delays from one sample to the whole line, calls of ragged lengths, both ends of the line
+    // wrapping many times: the same floats in the line and the same doubles out, bit for bit.
+    const double rate = 1000; // a line of 1604 samples
+    for (const double delayMs : {0.0, 7.0, 300.0, 801.0, 1599.0, 5000.0}) {
+        SCOPED_TRACE(delayMs);
+        StereoDelay d;
+        d.prepare(rate);
+        const std::size_t len = d.bufL.size();
+        const auto delay = static_cast<std::size_t>(std::clamp(0.001 * delayMs * rate, 1.0, len - 1.0));
+        std::vector<float> lineL(len, 0.0f), lineR(len, 0.0f);
+        std::size_t w = 0;
+        uint64_t seed = 7;
+        int call = 0;
+        for (int done = 0; done < 9000; ++call) {
+            const int n = std::min(9000 - done, (call * 37) % 700 + 1);
+            std::vector<double> l(static_cast<std::size_t>(n)), r(l.size());
+            for (std::size_t i = 0; i < l.size(); ++i) {
+                seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+                l[i] = static_cast<double>(seed >> 11) * 0x1.0p-53 - 0.5;
+                r[i] = 0.25 * l[i] + (i % 3 == 0 ? 0.1 : 0.0);
+            }
+            auto wantL = l, wantR = r;
+            for (std::size_t i = 0; i < l.size(); ++i) {
+                const std::size_t at = (w + len - delay) % len;
+                const double dl = lineL[at], dr = lineR[at];
+                lineL[w] = static_cast<float>(0.42 * dl + wantL[i]);
+                lineR[w] = static_cast<float>(0.42 * dr + wantR[i]);
+                wantL[i] += 0.6 * dl;
+                wantR[i] += 0.6 * dr;
+                w = (w + 1) % len;
+            }
+            d.process(l.data(), r.data(), n, delayMs, 0.6);
+            ASSERT_EQ(l, wantL) << "call " << call;
+            ASSERT_EQ(r, wantR) << "call " << call;
+            done += n;
+        }
+        EXPECT_EQ(d.bufL, lineL);
+        EXPECT_EQ(d.bufR, lineR);
+    }
+}
+
 TEST(StereoDelay, UnpreparedOrEmptyCallsDoNothing)
 {
     StereoDelay d;

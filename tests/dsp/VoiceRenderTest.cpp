@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <vector>
 #include <xmmintrin.h>
 
 using namespace dsptest;
@@ -48,6 +49,45 @@ double rms(const std::vector<double>& s, std::size_t from, std::size_t to)
 }
 
 } // namespace
+
+TEST(VoiceAges, EveryAgeIsTheRunningSumBitForBit)
+{
+    auto serial = [](double start, double step, int n, std::vector<double>& ages) {
+        double a = start;
+        for (int i = 0; i < n; ++i) {
+            ages[static_cast<std::size_t>(i)] = a;
+            a += step;
+        }
+        return a;
+    };
+    // Steps that land halfway between neighbours from 1.0: ties round to even, so from an odd
+    // last bit the first step rounds one way and the next ones the other.
+    const double tie = 0x1.0p-20 + 0x1.0p-53;
+    const double odd = 1.0 + 0x1.0p-52;
+    struct Row {
+        double start, step;
+        int n;
+    };
+    // A note-on, pieces that cross a power of two, a tie, long and huge ages, several rates.
+    const Row rows[] = {{0, 1 / 48000.0, 512},        {1e-6, 1 / 48000.0, 512},  {0.5 - 100 / 48000.0, 1 / 48000.0, 512},
+                        {1.0, 1 / 44100.0, 512},      {1.0, tie, 512},           {odd, tie, 512},           {1.5, tie, 300},
+                        {3.99, 1 / 96000.0, 511},     {7.25, 1 / 22050.0, 1},    {1234.5, 1 / 48000.0, 512},
+                        {3.6e5, 1 / 192000.0, 512},   {1e12, 1 / 48000.0, 512},  {2.0 - 1 / 48000.0, 1 / 48000.0, 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.start << " + " << row.step << " x " << row.n);
+        std::vector<double> want(static_cast<std::size_t>(row.n)), got(want.size());
+        const double wantEnd = serial(row.start, row.step, row.n, want);
+        EXPECT_EQ(runningAges(row.start, row.step, row.n, got.data()), wantEnd);
+        EXPECT_EQ(got, want);
+    }
+    // Twenty seconds of pieces, each continuing from the last, against one running sum.
+    std::vector<double> whole(20 * 48000), pieces(whole.size());
+    serial(0.0, 1 / 48000.0, static_cast<int>(whole.size()), whole);
+    double a = 0.0;
+    for (std::size_t at = 0; at < pieces.size(); at += 384)
+        a = runningAges(a, 1 / 48000.0, static_cast<int>(std::min<std::size_t>(384, pieces.size() - at)), &pieces[at]);
+    EXPECT_EQ(pieces, whole);
+}
 
 TEST(VoiceRendering, FadeInStartsSilentAndReachesFullLevel)
 {
