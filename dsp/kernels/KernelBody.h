@@ -160,8 +160,49 @@ inline void tanParts4(V4 x, V4& num, V4& den) noexcept
     den = (((1.0 / 2027025 * z - 2.0 / 6435) * z + 1.0 / 39) * z - 7.0 / 15) * z + 1.0;
 }
 
+// The ladder works in pieces of this many samples, its lanes' inputs and outputs turned from one
+// array per lane into one vector per sample and back a piece at a time: four vector loads and
+// eight shuffles move sixteen values, where gathering lane by lane takes sixteen loads.
+constexpr int kLadderPiece = 32;
+
 // Zeros for the lanes a call does not use: a closed filter on silence.
-const double kSilence[kChunk] = {};
+const double kSilence[kLadderPiece] = {};
+
+// Rows r0..r3 into columns: out[j] = {r0[j], r1[j], r2[j], r3[j]}. Its own inverse.
+inline void transpose4(V4 r0, V4 r1, V4 r2, V4 r3, V4* out) noexcept
+{
+    const V4 t0 = __builtin_shuffle(r0, r1, I4{0, 4, 2, 6});
+    const V4 t1 = __builtin_shuffle(r0, r1, I4{1, 5, 3, 7});
+    const V4 t2 = __builtin_shuffle(r2, r3, I4{0, 4, 2, 6});
+    const V4 t3 = __builtin_shuffle(r2, r3, I4{1, 5, 3, 7});
+    out[0] = __builtin_shuffle(t0, t2, I4{0, 1, 4, 5});
+    out[1] = __builtin_shuffle(t1, t3, I4{0, 1, 4, 5});
+    out[2] = __builtin_shuffle(t0, t2, I4{2, 3, 6, 7});
+    out[3] = __builtin_shuffle(t1, t3, I4{2, 3, 6, 7});
+}
+
+// Four lanes' arrays p[0..3] over n samples into one vector per sample.
+inline void lanesToVectors(const double* const* p, int n, V4* out) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4) transpose4(load4(p[0] + i), load4(p[1] + i), load4(p[2] + i), load4(p[3] + i), out + i);
+    for (; i < n; ++i) out[i] = V4{p[0][i], p[1][i], p[2][i], p[3][i]};
+}
+
+// One vector per sample back into four lanes' arrays.
+inline void vectorsToLanes(const V4* v, int n, double* const* p) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        V4 rows[4];
+        transpose4(v[i], v[i + 1], v[i + 2], v[i + 3], rows);
+        #pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) store4(p[j] + i, rows[j]);
+    }
+    for (; i < n; ++i)
+        #pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) p[j][i] = v[i][j];
+}
 
 // G vectors of four ladder lanes side by side, one sample at a time, the sub-steps inner.
 //
@@ -202,9 +243,9 @@ void ladderGroups(const LadderJob& job) noexcept
         }
     }
 
-    alignas(32) double sink[kChunk];
-    for (int start = 0; start < job.n; start += kChunk) {
-        const int len = job.n - start < kChunk ? job.n - start : kChunk;
+    alignas(32) double sink[kLadderPiece];
+    for (int start = 0; start < job.n; start += kLadderPiece) {
+        const int len = job.n - start < kLadderPiece ? job.n - start : kLadderPiece;
         const double* uP[L];
         const double* fcP[L];
         const double* resP[L];
@@ -216,15 +257,20 @@ void ladderGroups(const LadderJob& job) noexcept
             resP[l] = on ? job.res[l] + start : kSilence;
             outP[l] = on ? job.out[l] + start : sink;
         }
+        alignas(32) V4 uIn[G][kLadderPiece], fcIn[G][kLadderPiece], resIn[G][kLadderPiece], outV[G][kLadderPiece];
+        for (int g = 0; g < G; ++g) {
+            lanesToVectors(uP + 4 * g, len, uIn[g]);
+            lanesToVectors(fcP + 4 * g, len, fcIn[g]);
+            lanesToVectors(resP + 4 * g, len, resIn[g]);
+        }
         for (int i = 0; i < len; ++i) {
             V4 t[G][4], g1[G], c2[G], opw[G], kb0[G], kb1[G], kb2[G], kb3[G], kAlpha[G], a[G], da[G], arg[G],
                 sum[G];
             #pragma GCC unroll 16
             for (int g = 0; g < G; ++g) {
-                const int l = 4 * g;
-                const V4 u = V4{uP[l][i], uP[l + 1][i], uP[l + 2][i], uP[l + 3][i]};
-                const V4 fc = V4{fcP[l][i], fcP[l + 1][i], fcP[l + 2][i], fcP[l + 3][i]};
-                const V4 res = V4{resP[l][i], resP[l + 1][i], resP[l + 2][i], resP[l + 3][i]};
+                const V4 u = uIn[g][i];
+                const V4 fc = fcIn[g][i];
+                const V4 res = resIn[g][i];
                 // Negative or NaN cutoffs (bad input) close the filter instead of making it unstable.
                 const V4 f = max4(min4(limit, fc), splat(0.0));
                 V4 sn, cs;
@@ -283,11 +329,10 @@ void ladderGroups(const LadderJob& job) noexcept
             for (int g = 0; g < G; ++g) {
                 #pragma GCC unroll 16
                 for (int s = 0; s < 4; ++s) st[g][s] = t[g][s] * opw[g];
-                const V4 o = sum[g] * invSteps;
-                #pragma GCC unroll 4
-                for (int j = 0; j < 4; ++j) outP[4 * g + j][i] = o[j];
+                outV[g][i] = sum[g] * invSteps;
             }
         }
+        for (int g = 0; g < G; ++g) vectorsToLanes(outV[g], len, outP + 4 * g);
     }
     for (int l = 0; l < lanes; ++l) {
         #pragma GCC unroll 16
