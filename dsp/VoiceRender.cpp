@@ -230,6 +230,12 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
         // The followers run in locals: as members, every sample would store and reload them
         // through `this` (the output pointers may alias it), and the loop is one serial chain.
         const double attack = agcCoef[0], recover = agcCoef[1], mainFall = agcCoef[2], slowCoef = agcCoef[3];
+        // Each follower x moving towards t by c is written x (1 - c) + t c: the part that waits
+        // on the previous sample is one multiply and one add instead of a subtraction, a
+        // multiply and an add, and both candidate steps of a two-speed follower run before the
+        // comparison picks one.
+        const double keepAttack = 1.0 - attack, keepRecover = 1.0 - recover, keepFall = 1.0 - mainFall;
+        const double keepSlow = 1.0 - slowCoef;
         double mainP = mainPower, partnerP = partnerPower, partnerSlow = partnerPowerSlow, gain = agcGain;
         for (int i = 0; i < n; ++i) {
             const double yi = y[i];
@@ -237,15 +243,19 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
             // Keeps the partners from outgrowing the main bank: cut in 10 ms, recover in 100 ms.
             const double pm = yi * yi;
             const double pp = pv * pv;
-            const double mainCoef = pm > mainP ? attack : mainFall;
-            const double partnerCoef = pp > partnerP ? attack : recover;
-            mainP += (pm - mainP) * mainCoef;
-            partnerP += (pp - partnerP) * partnerCoef;
-            partnerSlow += (partnerP - partnerSlow) * slowCoef;
+            const double mainUp = mainP * keepAttack + pm * attack;
+            const double mainDown = mainP * keepFall + pm * mainFall;
+            mainP = pm > mainP ? mainUp : mainDown;
+            const double partnerUp = partnerP * keepAttack + pp * attack;
+            const double partnerDown = partnerP * keepRecover + pp * recover;
+            partnerP = pp > partnerP ? partnerUp : partnerDown;
+            partnerSlow = partnerSlow * keepSlow + partnerP * slowCoef;
             if (partnerP >= 0.85 * partnerSlow) {
                 const double limit = mainP * agcTarget;
                 const double goal = (partnerP > limit && partnerP > 1e-20) ? std::sqrt(limit / partnerP) : 1.0;
-                gain += (goal - gain) * (gain > goal ? attack : recover);
+                const double cut = gain * keepAttack + goal * attack;
+                const double rise = gain * keepRecover + goal * recover;
+                gain = gain > goal ? cut : rise;
             }
             s[i] = pv * gain + yi;
         }
