@@ -417,18 +417,29 @@ void resonators(const double* freq, const double* amp, const double* q, int coun
 }
 
 // e^(-3.2 age) needs no exponential per sample: each span of kCutoffSpan samples, counted from
-// the note-on, takes one for its first sample (the anchor) and multiplies it by the factors
-// e^(-3.2 j step). Every value is then two rounded exponentials and one product away from the
-// exact one, never a running product, and it depends only on where the sample lies in its
-// span, not on how the samples are cut into pieces: the anchor carries over between calls.
+// the note-on, takes one for its first sample (the anchor a) and multiplies it by the factors
+// e^(-3.2 j step). Nor does 2^(envAmt e^(-3.2 age)): over a span its exponent x = envAmt a
+// (1 + g_j), g_j = e^(-3.2 j step) - 1, moves by a fraction of a percent, so
+// 2^x = 2^(envAmt a) (1 + expm1(envAmt a g_j ln 2)), one exponential per span and a short
+// series per sample. Every value is a few roundings away from the exact one, never a running
+// product, and it depends only on where the sample lies in its span, not on how the samples are
+// cut into pieces: the anchor carries over between calls. Where the series would not hold (a
+// huge envAmt, a very low rate) each sample takes its own 2^x.
 void cutoff(const double* age, int n, int phase, double step, double keyTrack, double envAmt, double* anchor,
             double* fc) noexcept
 {
     if (n <= 0) return;
     constexpr int S = kCutoffSpan;
-    alignas(32) double factor[S + 4] = {};
-    for (int f = 0; f < S; f += 4)
-        store4(factor + f, exp4((-3.2 * step) * (V4{0.0, 1.0, 2.0, 3.0} + static_cast<double>(f))));
+    constexpr double kLn2 = 0x1.62e42fefa39efp-1;
+    const double spanArg = -3.2 * step * (S - 1);
+    const bool series = spanArg >= -0.3 && spanArg <= 0.0;
+    alignas(32) double factor[S + 4] = {}, less[S + 4] = {}; // e^(-3.2 j step) and that minus 1
+    for (int f = 0; f < S; f += 4) {
+        const V4 arg = (-3.2 * step) * (V4{0.0, 1.0, 2.0, 3.0} + static_cast<double>(f));
+        store4(factor + f, exp4(arg));
+        store4(less + f, expm1Reduced4(arg));
+    }
+    const bool fast = series && __builtin_fabs(envAmt * less[S - 1]) * kLn2 <= 0.3;
     const V4 kt = splat(keyTrack);
     const V4 amt = splat(envAmt);
     double a = *anchor;
@@ -440,21 +451,26 @@ void cutoff(const double* age, int n, int phase, double step, double keyTrack, d
         int spans = 0;
         for (int i = j == 0 ? 0 : S - j; i < len; i += S) anchors[spans++] = -3.2 * age[start + i];
         for (int k = 0; k < spans; k += 4) store4(anchors + k, exp4(load4(anchors + k)));
-        // e^(-3.2 age) sample by sample, a span's stretch at a time (each stretch may write up to
-        // three values past its end; the next stretch or the padding takes them).
-        alignas(32) double e[kChunk + 8];
+        // A span's stretch at a time (each stretch may write up to three values past its end;
+        // the next stretch or the padding takes them).
+        alignas(32) double out[kChunk + 8];
         int next = 0;
         for (int i = 0; i < len;) {
             if (j == 0) a = anchors[next++];
             const int stretch = len - i < S - j ? len - i : S - j;
             const V4 av = splat(a);
-            for (int t = 0; t < stretch; t += 4) store4(e + i + t, av * load4(factor + j + t));
+            if (fast) {
+                const V4 x0 = amt * av;
+                const V4 base = kt * exp2_4(x0);
+                for (int t = 0; t < stretch; t += 4)
+                    store4(out + i + t, base * expm1Reduced4((x0 * load4(less + j + t)) * kLn2) + base);
+            } else {
+                for (int t = 0; t < stretch; t += 4)
+                    store4(out + i + t, kt * exp2_4(amt * (av * load4(factor + j + t))));
+            }
             i += stretch;
             j = (j + stretch) % S;
         }
-        for (int t = 0; t < 4; ++t) e[len + t] = 0.0; // the last vector's unused lanes
-        alignas(32) double out[kChunk + 4];
-        for (int i = 0; i < len; i += 4) store4(out + i, kt * exp2_4(amt * load4(e + i)));
         for (int i = 0; i < len; ++i) fc[start + i] = out[i];
     }
     *anchor = a;

@@ -211,15 +211,24 @@ TEST(VectorMath, CutoffEnvelopeFollowsTheLibraryFormula)
     // A note's first seconds and a stretch hours into a held note (where the envelope has long
     // reached the key-tracked cutoff), ages summed sample by sample as a voice sums them, cut
     // into calls of ragged lengths: each value follows the formula at its own age, and the same
-    // samples give the very same values however they are cut.
-    constexpr double kStep = 1 / 48000.0;
-    for (double from : {0.0, 1e6}) {
+    // samples give the very same values however they are cut. A huge depth and a very low rate
+    // take the sample-by-sample exponential instead of the series.
+    struct Row {
+        double from, rate;
+        std::vector<double> depths;
+    };
+    const Row rows[] = {{0.0, 48000, {0.0, 2.8, 6.0, -3.0, 300.0}},
+                        {1e6, 48000, {2.8, -3.0}},
+                        {0.0, 200, {2.8, -3.0}}};
+    for (const Row& row : rows) {
+        const double step = 1 / row.rate;
         std::vector<double> ages;
-        for (double a = from; ages.size() < 3 * 48000; a += kStep) ages.push_back(a);
+        for (double a = row.from; ages.size() < 3 * 48000; a += step) ages.push_back(a);
         const int total = static_cast<int>(ages.size());
         for (const Kernels* k : builds()) {
-            for (double envAmt : {0.0, 2.8, 6.0, -3.0}) {
-                SCOPED_TRACE(std::string(k->name) + " from " + std::to_string(from) + " envAmt " + std::to_string(envAmt));
+            for (double envAmt : row.depths) {
+                SCOPED_TRACE(std::string(k->name) + " from " + std::to_string(row.from) + " rate "
+                             + std::to_string(row.rate) + " envAmt " + std::to_string(envAmt));
                 std::vector<std::vector<double>> runs;
                 for (const std::vector<int>& cuts : {std::vector<int>{512}, std::vector<int>{1, 31, 33, 7, 100, 512, 4},
                                                      std::vector<int>{1000, 3, 64}}) {
@@ -228,7 +237,7 @@ TEST(VectorMath, CutoffEnvelopeFollowsTheLibraryFormula)
                     int done = 0;
                     for (std::size_t c = 0; done < total; ++c) {
                         const int len = std::min(cuts[c % cuts.size()], total - done);
-                        k->cutoff(ages.data() + done, len, done % kCutoffSpan, kStep, 1234.5, envAmt, &anchor,
+                        k->cutoff(ages.data() + done, len, done % kCutoffSpan, step, 1234.5, envAmt, &anchor,
                                   fc.data() + done);
                         done += len;
                     }
@@ -236,9 +245,11 @@ TEST(VectorMath, CutoffEnvelopeFollowsTheLibraryFormula)
                     fc.pop_back();
                     runs.push_back(fc);
                 }
+                // The exponent envAmt e^(-3.2 age) carries the ulps of e^(-3.2 age) times envAmt.
+                const double tolerance = 1e-14 * std::max(1.0, std::fabs(envAmt) / 3);
                 for (int i = 0; i < total; ++i) {
                     const double want = 1234.5 * std::exp2(envAmt * std::exp(-3.2 * ages[static_cast<std::size_t>(i)]));
-                    ASSERT_NEAR(runs[0][static_cast<std::size_t>(i)], want, 1e-14 * want) << "sample " << i;
+                    ASSERT_NEAR(runs[0][static_cast<std::size_t>(i)], want, tolerance * want) << "sample " << i;
                 }
                 for (std::size_t r = 1; r < runs.size(); ++r) ASSERT_EQ(runs[r], runs[0]) << "cut " << r;
             }
