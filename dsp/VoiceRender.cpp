@@ -168,7 +168,7 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
         excitePiece(n, ages, bow ? swell : nullptr, falling ? fall : nullptr, drawn ? normals : nullptr, x);
     }
     if (held) {
-        std::fill_n(drive, n, 1.0);
+        if (couplingOn) std::fill_n(drive, n, 1.0);
     } else {
         for (int i = 0; i < n; ++i) {
             drive[i] = couplingDamp;
@@ -214,7 +214,7 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
     // Partner pass, all banks in one call; at zero partner gain it could only ever add silence.
     if (partnerGain > 0.0 && partnerPadded > 0)
         kernels.bank(partnerPadded, n, y, partnerB0, partnerB2, partnerA1, partnerA2, partnerZ1, partnerZ2, p);
-    else
+    else if (partnerGain > 0.0)
         std::fill_n(p, n, 0.0);
 
     const double releaseMul = std::exp(-releaseRate * invRate);
@@ -230,6 +230,12 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
         // The followers run in locals: as members, every sample would store and reload them
         // through `this` (the output pointers may alias it), and the loop is one serial chain.
         const double attack = agcCoef[0], recover = agcCoef[1], mainFall = agcCoef[2], slowCoef = agcCoef[3];
+        // Each follower x moving towards t by c is written x (1 - c) + t c: the part that waits
+        // on the previous sample is one multiply and one add instead of a subtraction, a
+        // multiply and an add, and both candidate steps of a two-speed follower run before the
+        // comparison picks one.
+        const double keepAttack = 1.0 - attack, keepRecover = 1.0 - recover, keepFall = 1.0 - mainFall;
+        const double keepSlow = 1.0 - slowCoef;
         double mainP = mainPower, partnerP = partnerPower, partnerSlow = partnerPowerSlow, gain = agcGain;
         for (int i = 0; i < n; ++i) {
             const double yi = y[i];
@@ -237,15 +243,19 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
             // Keeps the partners from outgrowing the main bank: cut in 10 ms, recover in 100 ms.
             const double pm = yi * yi;
             const double pp = pv * pv;
-            const double mainCoef = pm > mainP ? attack : mainFall;
-            const double partnerCoef = pp > partnerP ? attack : recover;
-            mainP += (pm - mainP) * mainCoef;
-            partnerP += (pp - partnerP) * partnerCoef;
-            partnerSlow += (partnerP - partnerSlow) * slowCoef;
+            const double mainUp = mainP * keepAttack + pm * attack;
+            const double mainDown = mainP * keepFall + pm * mainFall;
+            mainP = pm > mainP ? mainUp : mainDown;
+            const double partnerUp = partnerP * keepAttack + pp * attack;
+            const double partnerDown = partnerP * keepRecover + pp * recover;
+            partnerP = pp > partnerP ? partnerUp : partnerDown;
+            partnerSlow = partnerSlow * keepSlow + partnerP * slowCoef;
             if (partnerP >= 0.85 * partnerSlow) {
                 const double limit = mainP * agcTarget;
                 const double goal = (partnerP > limit && partnerP > 1e-20) ? std::sqrt(limit / partnerP) : 1.0;
-                gain += (goal - gain) * (gain > goal ? attack : recover);
+                const double cut = gain * keepAttack + goal * attack;
+                const double rise = gain * keepRecover + goal * recover;
+                gain = gain > goal ? cut : rise;
             }
             s[i] = pv * gain + yi;
         }
@@ -254,8 +264,9 @@ void Voice::renderPiece(int n, double* uOut, double* fcOut, double* resOut) noex
         partnerPowerSlow = partnerSlow;
         agcGain = gain;
     } else {
-        // With no partners p is all zeros, and 0 x gain + y is y.
-        for (int i = 0; i < n; ++i) s[i] = p[i] * partnerGain * agcGain + y[i];
+        // With no partners the partner signal is all zeros and 0 x gain x agcGain + y is
+        // y + 0.0 (which, like that sum, turns -0 into +0).
+        for (int i = 0; i < n; ++i) s[i] = y[i] + 0.0;
     }
 
     // The fade-in's position only grows with the age, so its samples are a prefix of the piece.

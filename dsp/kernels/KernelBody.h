@@ -9,10 +9,11 @@ namespace {
 #include "dsp/kernels/VectorMath.h"
 
 constexpr int kChunk = 512;
-// Groups of four resonators run side by side over a whole chunk, as many as the build's vector
-// registers hold: four with AVX2 and FMA. With 0 the bank runs a sample at a time across all
-// modes with the state in memory instead: SSE2's sixteen 128-bit registers hold too few groups
-// to hide the multiply-then-add latency of a chunk-long chain, and the plain form is faster there.
+// Groups of four resonators run side by side over a whole chunk: five with AVX2 and FMA (their
+// states fill ten of the sixteen registers and the coefficients come from memory; measured
+// faster than four). With 0 the bank runs a sample at a time across all modes with the state in
+// memory instead: SSE2's sixteen 128-bit registers hold too few groups to hide the
+// multiply-then-add latency of a chunk-long chain, and the plain form is faster there.
 constexpr int kBankGroups = QUILLIMORE_KERNEL_BANK_GROUPS;
 
 // Small fixed loops carry "#pragma GCC unroll" so that their arrays of vectors become registers.
@@ -69,7 +70,7 @@ void bankPass(int groups, int n, const double* x, const double* b0, const double
 
 // The bank in chunks of kChunk samples, in passes of Groups groups. A pass of one or two groups
 // waits on its own chains (each sample's update is two dependent multiply-adds), so a rest of
-// one joins the last full pass and a rest of two splits it into two passes of three.
+// one joins the last full pass and a rest of two shares a pass with it, split in two halves.
 template <int Groups>
 void bankInChunks(int padded, int n, const double* x, const double* b0, const double* b2, const double* a1,
                   const double* a2, double* z1, double* z2, double* y) noexcept
@@ -83,10 +84,11 @@ void bankInChunks(int padded, int n, const double* x, const double* b0, const do
     int full = groups / Groups;
     const int rest = groups % Groups;
     int tail[2] = {rest, 0};
-    if (full > 0 && Groups == 4 && (rest == 1 || rest == 2)) {
+    if (full > 0 && (rest == 1 || rest == 2)) {
         --full;
-        tail[0] = rest == 1 ? Groups + 1 : 3;
-        tail[1] = rest == 1 ? 0 : 3;
+        const int joined = Groups + rest;
+        tail[0] = joined <= Groups + 1 ? joined : (joined + 1) / 2;
+        tail[1] = joined <= Groups + 1 ? 0 : joined / 2;
     }
     for (int start = 0; start < n; start += kChunk) {
         const int len = n - start < kChunk ? n - start : kChunk;

@@ -2,5 +2,5 @@
 // -march=x86-64-v3 and lets multiply-adds fuse. Only ever called after the processor check.
 #define QUILLIMORE_KERNEL_NAMESPACE kernels_x86_64_v3
 #define QUILLIMORE_KERNEL_NAME "x86-64-v3"
-#define QUILLIMORE_KERNEL_BANK_GROUPS 4
+#define QUILLIMORE_KERNEL_BANK_GROUPS 5
 #include "dsp/kernels/KernelBody.h"

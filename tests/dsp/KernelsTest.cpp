@@ -312,11 +312,11 @@ TEST(BankKernel, MatchesTheScalarRecurrenceForEveryGroupingAndLength)
     struct Row {
         int modes, n;
     };
-    // Mode counts that leave 0..3 groups of four after the blocks of sixteen, alone or after
-    // full blocks (a rest of one or two is folded into the last block's pass); lengths across
-    // the kernels' 512-sample chunk.
-    const Row rows[] = {{0, 5},   {4, 1},    {8, 7},    {12, 512}, {16, 513}, {20, 77},  {24, 9},
-                        {36, 130}, {40, 300}, {44, 1100}, {320, 96}, {1280, 64}};
+    // Mode counts that leave every rest of groups of four after the fast build's passes of
+    // five groups, alone or after full passes (a rest of one or two shares the last full
+    // pass); lengths across the kernels' 512-sample chunk.
+    const Row rows[] = {{0, 5},   {4, 1},    {8, 7},   {12, 512}, {16, 513},  {20, 77},  {24, 9},  {28, 33},
+                        {36, 130}, {40, 300}, {44, 1100}, {48, 2}, {320, 96}, {1280, 64}};
     for (const Row& row : rows) {
         for (const Kernels* k : builds()) {
             SCOPED_TRACE(std::string(k->name) + " modes " + std::to_string(row.modes) + " n " + std::to_string(row.n));
