@@ -66,7 +66,7 @@ struct Kernels {
     // would be subnormal, +inf past the largest double; NaN stays NaN.
     void (*exp)(const double* x, double* y, int n) noexcept;
     void (*exp2)(const double* x, double* y, int n) noexcept;
-    // y[i] = tanh(x[i]) within 1e-14 relative over every double, the one the ladder runs: shorter
+    // y[i] = tanh(x[i]) within 1e-12 relative over every double, the one the ladder runs: shorter
     // than the one above. NaN stays NaN, +-inf gives +-1.
     void (*tanhFast)(const double* x, double* y, int n) noexcept;
 };

@@ -237,12 +237,13 @@ inline V4 tanh4(V4 x) noexcept
 
 
 // tanh with a short latency for the ladder, whose every sub-step waits on one: relative error
-// below 1e-14 (a few dozen ulp) over the whole double range. 2|x| = n ln2 + 2h with |h| <= ln2/4
-// and s = 2^-n give tanh|x| = (expm1(2h) + (1 - s)) / (expm1(2h) + (1 + s)); 1 - s and 1 + s are
-// exact, so with n = 0 this is expm1(2h) / (expm1(2h) + 2) and small arguments keep their relative
-// precision. expm1(2h) = 2h + h^2 P(h), P of degree 8 fitted at Chebyshev nodes (relative error
-// 3e-15), by Estrin's scheme so that it is four multiply-adds deep. Arguments beyond 20 give
-// exactly +-1 (tanh rounds to 1 from 19.06); NaN passes through, as the clamp keeps it.
+// below 1e-12 over the whole double range (1.6e-13 measured against the C library). 2|x| =
+// n ln2 + 2h with |h| <= ln2/4 and s = 2^-n give tanh|x| = (expm1(2h) + (1 - s)) / (expm1(2h) +
+// (1 + s)); 1 - s and 1 + s are exact, so with n = 0 this is expm1(2h) / (expm1(2h) + 2) and small
+// arguments keep their relative precision. expm1(2h) = 2h + h^2 P(h), P of degree 7 fitted at
+// Chebyshev nodes (relative error 1.8e-13: a degree more would give 3e-15 for one more multiply-add
+// on the chain), by Estrin's scheme so that it is three multiply-adds deep. Arguments beyond 20
+// give exactly +-1 (tanh rounds to 1 from 19.06); NaN passes through, as the clamp keeps it.
 inline V4 tanhFast4(V4 x) noexcept
 {
     const I4 signMask = I4{} + static_cast<long long>(0x8000000000000000ull);
@@ -253,12 +254,11 @@ inline V4 tanhFast4(V4 x) noexcept
     const V4 h = c - n * 0x1.62e42fefa39efp-2; // |h| <= ln2/4; the constant's error is harmless here
     const V4 h2 = h * h;
     const V4 h4 = h2 * h2;
-    const V4 p01 = 0x1.5555555553b7dp+0 * h + 2.0;
-    const V4 p23 = 0x1.1111111c45d5bp-2 * h + 0x1.5555555554cb8p-1;
-    const V4 p45 = 0x1.a019adabfb6abp-6 * h + 0x1.6c16c1738ecf7p-4;
-    const V4 p67 = 0x1.72c720b2e07bfp-10 * h + 0x1.a019c9ab213aap-8;
-    const V4 p48 = (0x1.28803926c8ea8p-12 * h2 + p67) * h2 + p45;
-    const V4 p = p48 * h4 + (p23 * h2 + p01);
+    const V4 p01 = 0x1.5555555554f97p+0 * h + 0x1.fffffffffe069p+0;
+    const V4 p23 = 0x1.111111170ad56p-2 * h + 0x1.55555565c559fp-1;
+    const V4 p45 = 0x1.a019c3721fb3ep-6 * h + 0x1.6c166be75a859p-4;
+    const V4 p67 = 0x1.72ad3ae3ed777p-10 * h + 0x1.a136b06babd51p-8;
+    const V4 p = (p67 * h2 + p45) * h4 + (p23 * h2 + p01);
     const V4 s = (V4)(0x3ff0000000000000ll - ((I4)t << 52)); // 2^-n, n in 0..58
     // Adds where they do as well: the processor has adders beside its multiply-add units.
     const V4 h2x = h + h;

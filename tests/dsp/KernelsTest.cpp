@@ -178,7 +178,7 @@ TEST(VectorMath, EachFunctionStaysWithinItsUlpBoundOfTheLibraryOverTheWholeRange
     }
 }
 
-// The ladder's tanh trades the last few dozen ulp for latency: its bound is relative, and it must
+// The ladder's tanh trades the last bits for latency: its bound is relative, and it must
 // still be exact where tanh is (0, the sign, +-1 far out) so a silent or saturated ladder stays so.
 TEST(VectorMath, FastTanhStaysWithinItsRelativeBoundOverTheWholeRange)
 {
@@ -202,7 +202,7 @@ TEST(VectorMath, FastTanhStaysWithinItsRelativeBoundOverTheWholeRange)
                 worstAt = x[i];
             }
         }
-        EXPECT_LE(worst, 1e-14) << "worst at " << worstAt;
+        EXPECT_LE(worst, 1e-12) << "worst at " << worstAt;
     }
 }
 
@@ -297,7 +297,7 @@ TEST(VectorMath, TanhOfNonFiniteInputsAndRaggedLengths)
         void (*Kernels::*kernel)(const double*, double*, int) noexcept;
         double relative; // bound at 0.5
     };
-    const Row rows[] = {{"tanh", &Kernels::tanh, 4 * 0x1.0p-53}, {"tanhFast", &Kernels::tanhFast, 1e-14}};
+    const Row rows[] = {{"tanh", &Kernels::tanh, 4 * 0x1.0p-53}, {"tanhFast", &Kernels::tanhFast, 1e-12}};
     for (const Row& row : rows) {
         for (const Kernels* k : builds()) {
             SCOPED_TRACE(std::string(k->name) + " " + row.name);
