@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quillimore::dsp {
 namespace {
@@ -107,6 +108,7 @@ void Voice::noteOn(int noteIn, int vel, const VoiceParams& p, std::span<const do
     modeCount = kept;
     for (int k = 0; k < paddedCount(kept); ++k) z1[k] = z2[k] = 0.0;
     for (int k = kept; k < paddedCount(kept); ++k) modeAmp[k] = modeFreq[k] = modeQ[k] = 0.0;
+    coefMainMul = coefPartnerRatio = coefRate = std::numeric_limits<double>::quiet_NaN();
     energy = 0.0;
     cutoffPhase = 0;
     cutoffAnchor = 1.0;

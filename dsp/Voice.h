@@ -56,6 +56,11 @@ struct Voice {
     alignas(64) double z1[kModeCount]{};
     alignas(64) double z2[kModeCount]{};
 
+    // The multipliers and rate the coefficients were last worked out for (NaN after noteOn): a
+    // block update whose inputs have not moved leaves the coefficients as they are.
+    double coefMainMul = 0.0;
+    double coefPartnerRatio = 0.0;
+    double coefRate = 0.0;
     double energy = 0.0;   // smoothed output level of the main bank
     int32_t blockPos = 0;  // 0..511 within the voice's own coefficient block
 

@@ -68,10 +68,18 @@ void Voice::blockUpdate() noexcept
     // A struck body sounds slightly sharp while it rings hard.
     const bool mallet = params.oscillator == 0 && params.noiseKind == 1;
     const double mainMul = mallet ? ratio * (1.0 + 0.012 * energy) : ratio;
-    updateBank(modeFreq, modeAmp, modeQ, modeCount, mainMul, 1.0, sampleRate, b0, b2, a1, a2);
-    for (int j = 0, at = 0; j < partnerCount; at += paddedCount(partnerModeCount[j]), ++j)
-        updateBank(partnerFreq[j], partnerAmp[j], partnerQ[j], partnerModeCount[j], ratio, partnerWeight[j],
-                   sampleRate, partnerB0 + at, partnerB2 + at, partnerA1 + at, partnerA2 + at);
+    // The coefficients are a function of the multiplier and the rate alone (the mode tables are
+    // fixed from the note-on), so a held note without glide or pitch rise keeps them.
+    const bool sameRate = coefRate == sampleRate;
+    if (!(sameRate && mainMul == coefMainMul))
+        updateBank(modeFreq, modeAmp, modeQ, modeCount, mainMul, 1.0, sampleRate, b0, b2, a1, a2);
+    if (!(sameRate && ratio == coefPartnerRatio))
+        for (int j = 0, at = 0; j < partnerCount; at += paddedCount(partnerModeCount[j]), ++j)
+            updateBank(partnerFreq[j], partnerAmp[j], partnerQ[j], partnerModeCount[j], ratio, partnerWeight[j],
+                       sampleRate, partnerB0 + at, partnerB2 + at, partnerA1 + at, partnerA2 + at);
+    coefMainMul = mainMul;
+    coefPartnerRatio = ratio;
+    coefRate = sampleRate;
 }
 
 void Voice::noteOff(double rate) noexcept

@@ -359,6 +359,35 @@ TEST(VoiceRendering, BlockUpdateRaisesOnlyTheMalletsMainModesWithItsLevel)
     }
 }
 
+TEST(VoiceRendering, ARestartedVoiceTakesItsNewNotesCoefficients)
+{
+    // Block updates keep coefficients whose inputs have not moved; every fresh note has a pitch
+    // ratio of 1, so a voice restarted in place must still work its new note's out.
+    const Partner fifth{7, 0.5};
+    for (const int exciter : {2, 1}) { // Bow, and the Mallet with its pitch rise
+        SCOPED_TRACE(exciter);
+        const VoiceParams p = paramsFor(0, exciter);
+        const auto ratios = etendre(bodies()[0].ratios, kModeCount);
+        Voice restarted = startVoice(p, 48, nullptr, &fifth, 1);
+        restarted.blockUpdate();
+        restarted.blockUpdate();
+        restarted.noteOn(67, 100, p, ratios, nullptr, 0, &fifth, 1, 0, 7);
+        restarted.blockUpdate();
+        Voice fresh = startVoice(p, 67, nullptr, &fifth, 1);
+        fresh.blockUpdate();
+        ASSERT_EQ(restarted.modeCount, fresh.modeCount);
+        ASSERT_EQ(restarted.partnerPadded, fresh.partnerPadded);
+        for (int k = 0; k < fresh.modeCount; ++k) {
+            ASSERT_EQ(restarted.b0[k], fresh.b0[k]) << k;
+            ASSERT_EQ(restarted.a1[k], fresh.a1[k]) << k;
+        }
+        for (int k = 0; k < fresh.partnerPadded; ++k) {
+            ASSERT_EQ(restarted.partnerB0[k], fresh.partnerB0[k]) << k;
+            ASSERT_EQ(restarted.partnerA1[k], fresh.partnerA1[k]) << k;
+        }
+    }
+}
+
 TEST(VoiceRendering, CoupledDriveFeedsTheBanksLastOutputBackThroughTheInk)
 {
     // One kept mode (note 127 on the String), fully inked: the drive is
