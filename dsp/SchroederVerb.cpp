@@ -18,7 +18,20 @@ constexpr int kSlice = 256;
 
 // A line's read and write positions coincide and a value written comes back only a whole line
 // later, so every stretch up to the line's end runs as one plain loop with no wrap test, and
-// the samples are the ones a sample-by-sample loop gives, bit for bit.
+// the samples are the ones a sample-by-sample loop gives, bit for bit. `stretch` (line, at, m)
+// runs samples at..at+m-1 of the slice over line[0..m-1].
+template <typename Stretch>
+void overStretches(std::vector<double>& line, uint64_t& pos, int n, Stretch stretch) noexcept
+{
+    const uint64_t len = line.size();
+    for (int i = 0; i < n;) {
+        const int m = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(n - i), len - pos));
+        stretch(line.data() + pos, i, m);
+        i += m;
+        pos += static_cast<uint64_t>(m);
+        if (pos == len) pos = 0;
+    }
+}
 
 // One comb over n samples: sum takes (First) or adds the delayed values; the line takes
 // g x delayed + x.
@@ -26,40 +39,26 @@ template <bool First>
 void runComb(std::vector<double>& line, uint64_t& pos, double g, const double* __restrict x, double* __restrict sum,
              int n) noexcept
 {
-    double* __restrict d = line.data();
-    const uint64_t len = line.size();
-    for (int i = 0; i < n;) {
-        const int m = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(n - i), len - pos));
-        double* __restrict p = d + pos;
+    overStretches(line, pos, n, [&](double* __restrict p, int at, int m) {
         for (int k = 0; k < m; ++k) {
             const double c = p[k];
-            p[k] = g * c + x[i + k];
-            sum[i + k] = First ? c : sum[i + k] + c;
+            p[k] = g * c + x[at + k];
+            sum[at + k] = First ? c : sum[at + k] + c;
         }
-        i += m;
-        pos += static_cast<uint64_t>(m);
-        if (pos == len) pos = 0;
-    }
+    });
 }
 
 // One all-pass over n samples, in place.
 void runAllPass(std::vector<double>& line, uint64_t& pos, double* __restrict io, int n) noexcept
 {
-    double* __restrict d = line.data();
-    const uint64_t len = line.size();
-    for (int i = 0; i < n;) {
-        const int m = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(n - i), len - pos));
-        double* __restrict p = d + pos;
+    overStretches(line, pos, n, [&](double* __restrict p, int at, int m) {
         for (int k = 0; k < m; ++k) {
             const double b = p[k];
-            const double v = io[i + k] + 0.7 * b;
+            const double v = io[at + k] + 0.7 * b;
             p[k] = v;
-            io[i + k] = b - 0.7 * v;
+            io[at + k] = b - 0.7 * v;
         }
-        i += m;
-        pos += static_cast<uint64_t>(m);
-        if (pos == len) pos = 0;
-    }
+    });
 }
 
 } // namespace
