@@ -171,14 +171,14 @@ const double kSilence[kLadderPiece] = {};
 // Rows r0..r3 into columns: out[j] = {r0[j], r1[j], r2[j], r3[j]}. Its own inverse.
 inline void transpose4(V4 r0, V4 r1, V4 r2, V4 r3, V4* out) noexcept
 {
-    const V4 t0 = __builtin_shuffle(r0, r1, I4{0, 4, 2, 6});
-    const V4 t1 = __builtin_shuffle(r0, r1, I4{1, 5, 3, 7});
-    const V4 t2 = __builtin_shuffle(r2, r3, I4{0, 4, 2, 6});
-    const V4 t3 = __builtin_shuffle(r2, r3, I4{1, 5, 3, 7});
-    out[0] = __builtin_shuffle(t0, t2, I4{0, 1, 4, 5});
-    out[1] = __builtin_shuffle(t1, t3, I4{0, 1, 4, 5});
-    out[2] = __builtin_shuffle(t0, t2, I4{2, 3, 6, 7});
-    out[3] = __builtin_shuffle(t1, t3, I4{2, 3, 6, 7});
+    const V4 t0 = __builtin_shufflevector(r0, r1, 0, 4, 2, 6);
+    const V4 t1 = __builtin_shufflevector(r0, r1, 1, 5, 3, 7);
+    const V4 t2 = __builtin_shufflevector(r2, r3, 0, 4, 2, 6);
+    const V4 t3 = __builtin_shufflevector(r2, r3, 1, 5, 3, 7);
+    out[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    out[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    out[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    out[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
 // Four lanes' arrays p[0..3] over n samples into one vector per sample.
@@ -485,8 +485,8 @@ inline void boxMuller4(V4 u1, V4 u2, double* out) noexcept
     sinCosTurn4(0x1.921fb54442d18p+2 * u2, sinT, cosT);
     const V4 c = r * cosT;
     const V4 s = r * sinT;
-    store4(out, __builtin_shuffle(c, s, I4{0, 4, 1, 5}));
-    store4(out + 4, __builtin_shuffle(c, s, I4{2, 6, 3, 7}));
+    store4(out, __builtin_shufflevector(c, s, 0, 4, 1, 5));
+    store4(out + 4, __builtin_shufflevector(c, s, 2, 6, 3, 7));
 }
 
 // Whole vectors straight from the draws; only a ragged tail goes through a padded copy (moving
