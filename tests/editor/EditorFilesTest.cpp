@@ -65,8 +65,12 @@ TEST_F(EditorFiles, OnlyTheTwoLevelsAboveTheFileAreMade) {
     };
     for (const Case& c : cases) {
         qlui::ensureConfigDir((folder / c.path).string());
-        if (*c.made) EXPECT_TRUE(fs::is_directory(folder / c.made)) << c.path;
-        if (*c.absent) EXPECT_FALSE(fs::exists(folder / c.absent)) << c.path;
+        if (*c.made) {
+            EXPECT_TRUE(fs::is_directory(folder / c.made)) << c.path;
+        }
+        if (*c.absent) {
+            EXPECT_FALSE(fs::exists(folder / c.absent)) << c.path;
+        }
     }
     fs::create_directories(folder / "Have");
     qlui::ensureConfigDir((folder / "Have/New/f").string());  // the maker's folder already exists

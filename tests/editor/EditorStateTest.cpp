@@ -352,7 +352,9 @@ TEST_F(EditorState, ABusyFrameAllocatesNothingAfterTheFirst) {
     const RealtimeCounts c = guard.counts();
     EXPECT_EQ(state.chips.size(), 64u);
     EXPECT_EQ(state.userPresets.size(), 6u);
-    if (RealtimeGuard::enabled()) EXPECT_EQ(c.allocations, 0u);
+    if (RealtimeGuard::enabled()) {
+        EXPECT_EQ(c.allocations, 0u);
+    }
 
     // The frame loop keeps its record too: the chips and names of the next frame land in the
     // storage of the last one.
