@@ -151,15 +151,6 @@ void bank(int padded, int n, const double* x, const double* b0, const double* b2
     bankOf<kBankGroups>(padded, n, x, b0, b2, a1, a2, z1, z2, y);
 }
 
-// tan x = x N(x^2) / D(x^2) for 0 <= x <= 0.71 (the ladder's pre-warp never goes further): the
-// seventh convergent of the continued fraction of tan, within 1e-16 relative there.
-inline void tanParts4(V4 x, V4& num, V4& den) noexcept
-{
-    const V4 z = x * x;
-    num = x * (((-4.0 / 225225 * z + 2.0 / 585) * z - 2.0 / 15) * z + 1.0);
-    den = (((1.0 / 2027025 * z - 2.0 / 6435) * z + 1.0 / 39) * z - 7.0 / 15) * z + 1.0;
-}
-
 // The ladder works in pieces of this many samples, its lanes' inputs and outputs turned from one
 // array per lane into one vector per sample and back a piece at a time: four vector loads and
 // eight shuffles move sixteen values, where gathering lane by lane takes sixteen loads.

@@ -63,10 +63,7 @@ inline V4 sqrt4(V4 x) noexcept
 #if defined(__AVX__)
     return __builtin_ia32_sqrtpd256(x);
 #else
-    using V2 = double __attribute__((vector_size(16)));
-    const V2 lo = __builtin_ia32_sqrtpd(V2{x[0], x[1]});
-    const V2 hi = __builtin_ia32_sqrtpd(V2{x[2], x[3]});
-    return V4{lo[0], lo[1], hi[0], hi[1]};
+    return byHalves(x, x, [](auto a, auto) { return __builtin_ia32_sqrtpd(a); });
 #endif
 }
 
@@ -189,13 +186,13 @@ inline void sinCosSmall4(V4 y, V4& sinOut, V4& cosOut) noexcept
     cosOut = 1.0 + z * c;
 }
 
-// tan(x) for 0 <= x <= 0.71 (the ladder's pre-warp never goes further): sin over cos of the
-// series above, within 3 ulp.
-inline V4 tanSmall4(V4 x) noexcept
+// tan x = x N(x^2) / D(x^2) for 0 <= x <= 0.71 (the ladder's pre-warp never goes further): the
+// seventh convergent of the continued fraction of tan, within 1e-16 relative there.
+inline void tanParts4(V4 x, V4& num, V4& den) noexcept
 {
-    V4 s, c;
-    sinCosSmall4(x, s, c);
-    return s / c;
+    const V4 z = x * x;
+    num = x * (((-4.0 / 225225 * z + 2.0 / 585) * z - 2.0 / 15) * z + 1.0);
+    den = (((1.0 / 2027025 * z - 2.0 / 6435) * z + 1.0 / 39) * z - 7.0 / 15) * z + 1.0;
 }
 
 // sin and cos of 0 <= x < 2 pi: x = k pi/2 + y (|y| <= pi/4, pi/2 split so that k pi/2hi is
