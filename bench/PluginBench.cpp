@@ -1,10 +1,13 @@
 // Benchmarks of the plug-in class: its audio callback at the defaults with eight sounding notes,
-// on the main bus alone and with the bare render for the Bare and Wear buses, and the resident
-// memory the first and each further playing instance add.
+// on the main bus alone and with the bare render for the Bare and Wear buses, the resident
+// memory the first and each further playing instance add, and the longest idle timer call of a
+// module whose instances meet the region lock held elsewhere.
 #include <benchmark/benchmark.h>
 
 #include <boost/interprocess/shared_memory_object.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -12,9 +15,12 @@
 #include <memory>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "framework/IdleService.h"
+#include "plugin/ParamId.h"
 #include "plugin/Quillimore.h"
 
 namespace {
@@ -152,7 +158,63 @@ void InstanceResidentBytes(benchmark::State& state) {
     state.counters["further_instance_resident_bytes"] = static_cast<double>(added[1]);
 }
 
+// One idle timer call of the module (IdleService::pump, as a host's run loop makes it every
+// 20 ms) with `instances` instances, while another open of the region holds the region lock:
+// every instance has a Forget setting waiting to be written, so each one due wants the lock.
+// The counters give the longest and the mean call over the run (150 calls, 3 s: several rounds
+// of the pauses after failed tries, which grow to a second); the host's main thread is blocked
+// for as long as a call lasts. Real pauses and real sleeps, no injected clock.
+void IdleCallWithRegionLockHeldElsewhere(benchmark::State& state) {
+    const int instances = static_cast<int>(state.range(0));
+    const Sandbox box;
+    std::vector<std::unique_ptr<BenchPlug>> plugs;
+    for (int i = 0; i < instances; ++i) {
+        plugs.push_back(std::make_unique<BenchPlug>(box.store.string(), box.region, 1));
+        if (!plugs.back()->machine.isOpen()) {
+            state.SkipWithError("an instance did not open the region");
+            return;
+        }
+    }
+    quillimore::mem::MachineMemory holder(box.store.string(), box.region);
+    const bool opened = holder.open(static_cast<uint64_t>(std::time(nullptr)));
+    quillimore::mem::RegionLock held(holder.region());
+    if (!opened || !holder.tryLockWithRetry(held)) {
+        state.SkipWithError("the region lock could not be taken");
+        return;
+    }
+    iplug::IdleService service;
+    service.setModuleHostLoop(true);
+    for (auto& p : plugs) {
+        p->GetParam(quillimore::kForget)->Set(30.0);
+        p->OnParamChange(quillimore::kForget, iplug::kHost, 0);
+        service.join(p.get());
+    }
+    double longest = 0.0, total = 0.0;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto start = std::chrono::steady_clock::now();
+        service.pump();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(took);
+        longest = std::max(longest, took);
+        total += took;
+    }
+    for (auto& p : plugs) service.leave(p.get());
+    held.unlock();
+    holder.releaseSlot();
+    state.counters["longest_call_ms"] = longest * 1e3;
+    state.counters["mean_call_ms"] = total * 1e3 / static_cast<double>(state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK(ProcessAtDefaults_8Notes)->ArgName("buses")->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InstanceResidentBytes)->ArgName("buses")->Arg(1)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(IdleCallWithRegionLockHeldElsewhere)
+    ->ArgName("instances")
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(32)
+    ->Iterations(150)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
