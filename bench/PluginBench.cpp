@@ -43,9 +43,16 @@ private:
     int buses_;
 };
 
-// A fresh store folder and region name per process, removed afterwards.
+// A fresh store folder and region name per run, removed afterwards. (Not one per process: the
+// module keeps the pause after a failed try of a region's lock, and a run that ends with the
+// lock held elsewhere would leave it to the next run on the same name.)
+std::string nextSandboxTag() {
+    static int runs = 0;
+    return std::to_string(getpid()) + "_" + std::to_string(runs++);
+}
+
 struct Sandbox {
-    std::string tag = std::to_string(getpid());
+    std::string tag = nextSandboxTag();
     std::filesystem::path store = std::filesystem::temp_directory_path() / ("quillimore_bench_" + tag);
     std::string region = "quillimore_bench_region_" + tag;
     Sandbox() { std::filesystem::create_directories(store); }

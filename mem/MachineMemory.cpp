@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <thread>
 
 namespace quillimore::mem {
@@ -147,6 +148,42 @@ std::array<std::atomic<uint64_t>, kSlotCount>& MachineMemory::localSlotIds()
 }
 
 uint64_t MachineMemory::steadyNow() const { return steadyMs_ != nullptr ? steadyMs_() : realSteadyMs(); }
+
+// Keyed by the region's path, and by the clock the pause is counted on, which only tests
+// change (their clocks and the real one count from unrelated origins).
+struct MachineMemory::SharedLockPauses {
+    std::mutex mutex; // the idle worker may tick while the main thread constructs an instance
+    std::map<std::pair<std::string, uintptr_t>, Backoff> byRegion;
+
+    Backoff& of(const MachineMemory& h)
+    {
+        return byRegion[{h.regionPath_, reinterpret_cast<uintptr_t>(h.steadyMs_)}];
+    }
+};
+
+MachineMemory::SharedLockPauses& MachineMemory::sharedLockPauses()
+{
+    static SharedLockPauses pauses;
+    return pauses;
+}
+
+bool MachineMemory::lockTryDue() const
+{
+    SharedLockPauses& pauses = sharedLockPauses();
+    std::lock_guard<std::mutex> guard(pauses.mutex);
+    return pauses.of(*this).due(steadyNow());
+}
+
+void MachineMemory::lockTryEnded(bool obtained) const
+{
+    SharedLockPauses& pauses = sharedLockPauses();
+    std::lock_guard<std::mutex> guard(pauses.mutex);
+    Backoff& pause = pauses.of(*this);
+    if (obtained)
+        pause.succeeded();
+    else
+        pause.failed(steadyNow(), kLockBackoffMaxMs);
+}
 
 void MachineMemory::bail()
 {
@@ -427,7 +464,13 @@ OpenStatus MachineMemory::claimSlot(uint64_t now)
 {
     MachineRegion* r = region();
     RegionLock lock(r);
-    if (!lockBriefly(lock))
+    // Under the module's pause like every other try: instances that wait to open are ticked
+    // in one timer call too.
+    if (!lockTryDue())
+        return OpenStatus::Waiting;
+    const bool locked = lockBriefly(lock);
+    lockTryEnded(locked);
+    if (!locked)
         return OpenStatus::Waiting;
     // Checked under the lock, before any slot is touched: a region that shrank or was zeroed
     // since it was judged is not written into.
@@ -575,13 +618,15 @@ bool MachineMemory::tryLockWithRetry(RegionLock& lock)
     // A lock on another region, or one already held, is a programming error: refuse it.
     if (lock.region_ == nullptr || lock.owns_ || lock.region_ != region())
         return false;
-    if (!lockBackoff_.due(steadyNow()))
+    // While another instance of the module waits out the pause after its failed try, this one
+    // does not try either: all of them are ticked in one timer call of the host's main thread,
+    // which would otherwise wait a brief try for each.
+    if (!lockTryDue())
         return false;
-    if (!lockBriefly(lock)) {
-        lockBackoff_.failed(steadyNow(), kLockBackoffMaxMs);
+    const bool locked = lockBriefly(lock);
+    lockTryEnded(locked);
+    if (!locked)
         return false;
-    }
-    lockBackoff_.succeeded();
     if (!intactOrClose()) {
         lock.unlock();
         return false;

@@ -56,9 +56,10 @@ public:
     // enough: 20 tries 100 us apart, never more than a few ms of the host's main thread.
     static constexpr int kLockAttempts = 20;
     static constexpr int kLockPauseUs = 100;
-    // After a try that failed, the next try of this handle (the lock, or opening) comes no
-    // sooner than this pause, which doubles after each further failure up to its ceiling and
-    // starts again after a success.
+    // After a try that failed, the next try comes no sooner than this pause, which doubles
+    // after each further failure up to its ceiling and starts again after a success. Opening
+    // pauses per handle; the region lock pauses per module and region: every instance of a
+    // module is ticked in the same timer call, so one try a pause stands for all of them.
     static constexpr uint64_t kBackoffFirstMs = 20;
     static constexpr uint64_t kLockBackoffMaxMs = 1000;
     static constexpr uint64_t kOpenBackoffMaxMs = 5000;
@@ -131,7 +132,8 @@ public:
     // Takes the region mutex held by lock (made without locking on this handle's region): the
     // brief try above. A lock left by a holder that is gone is taken over, and the memory it
     // may have left half-written is checked and stored again. True with lock.owns() set.
-    // False after a few ms, at once while the pause after a failed try runs, when lock is not
+    // False after a few ms; at once while the pause after a failed try of any handle of this
+    // module on the region runs (opening claims its slot under the same rule), when lock is not
     // on this handle's region or already owns it, and when the region is found damaged (the
     // handle then closes, and the next open() builds it again).
     bool tryLockWithRetry(RegionLock& lock);
@@ -177,7 +179,8 @@ public:
 
     // ---- for tests ----------------------------------------------------------------------------
 
-    // The steady clock (ms) behind the pauses after failed tries.
+    // The steady clock (ms) behind the pauses after failed tries. Handles on different clocks
+    // keep apart the pause of the region lock they would otherwise share.
     void setSteadyClockForTests(uint64_t (*steadyMs)()) noexcept { steadyMs_ = steadyMs; }
     // What the brief lock try does between two tries (normally: sleep that many us).
     void setPauseForTests(void (*pauseUs)(int)) noexcept { pauseUs_ = pauseUs; }
@@ -195,6 +198,14 @@ private:
         void failed(uint64_t nowMs, uint64_t maxMs) noexcept;
         void succeeded() noexcept { retryAtMs = 0, pauseMs = 0; }
     };
+
+    // The module's pauses of the region lock, one per region (and clock).
+    struct SharedLockPauses;
+    static SharedLockPauses& sharedLockPauses();
+    // Whether a try of the region lock is due; then its outcome, which every handle of the
+    // module on this region goes by.
+    bool lockTryDue() const;
+    void lockTryEnded(bool obtained) const;
 
     uint64_t steadyNow() const;
     bool withMachineCall(RegionLock& held, uint64_t now, void (*fn)(void*, MemoryState&), void* ctx);
@@ -229,7 +240,6 @@ private:
     bool dirty_ = false;
     uint64_t lastFlush_ = 0;
     Backoff openBackoff_;
-    Backoff lockBackoff_;
     uint64_t (*steadyMs_)() = nullptr;
     void (*pauseUs_)(int) = nullptr;
 };

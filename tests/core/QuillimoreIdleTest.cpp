@@ -1,14 +1,18 @@
 // Tests of the idle tick: program changes, engraving, machine-wide settings, clearing, speed,
 // hourly forgetting, heartbeat and payload.
+#include "framework/Constants.h"
+#include "framework/IdleService.h"
 #include "plugin/FactoryPreset.h"
 #include "plugin/ParamId.h"
 #include "plugin/UserPresetFile.h"
 #include "tests/support/PluginFixture.h"
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 namespace quillimore::test {
 namespace {
@@ -207,6 +211,68 @@ TEST_F(IdleTick, RequestsArrivingWhileTheHandlePausesAfterAFailedTryWaitAndAreSe
         EXPECT_EQ(backupFiles(folder / "memories"), backupsBefore + 1) << c.what;
         EXPECT_FALSE(p.eraseRequested.load()) << c.what;
         EXPECT_EQ(p.memoryRequest.kind, MemoryRequest::kNone) << c.what;
+    }
+}
+
+std::atomic<int64_t> gPausedUs{0};
+void countPause(int us) { gPausedUs += us; }
+
+TEST_F(IdleTick, ARegionLockHeldElsewhereCostsOneBriefTryPerTimerCallHoweverManyInstancesWaitAndLosesNothing) {
+    // All a timer call may wait for the lock: the pauses of one brief try that fails.
+    constexpr int64_t kOneTryUs = (mem::MachineMemory::kLockAttempts - 1) * mem::MachineMemory::kLockPauseUs;
+    for (int n : {1, 8, 32}) {
+        plugs.clear();
+        std::vector<TestPlug*> module;
+        for (int i = 0; i < n; ++i) {
+            TestPlug& p = makePlug();
+            ASSERT_TRUE(p.machine.isOpen()) << n;
+            p.machine.setSteadyClockForTests(&fakeSteadyMs);
+            p.machine.setPauseForTests(countPause);
+            module.push_back(&p);
+        }
+        const uint64_t revision = module[0]->machine.revision();
+        ForeignLockHolder other(folder.string(), region);
+        ASSERT_TRUE(other.holds());
+        // Every instance has played an interval and has a Forget setting to write.
+        Outputs out(24000);
+        for (TestPlug* p : module) {
+            p->midi(0x90, 60, 100);
+            p->ProcessBlock(nullptr, out.ptr, 24000);
+            p->midi(0x90, 64, 100);
+            p->setParam(kForget, 20.0);
+        }
+        // The module's timer, pumped as a host's run loop does, every instance due each time.
+        iplug::IdleService service;
+        service.setModuleHostLoop(true);
+        for (TestPlug* p : module) service.join(p);
+        auto timerCall = [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(iplug::IDLE_TIMER_RATE));
+            gPausedUs = 0;
+            service.pump();
+            return gPausedUs.load();
+        };
+
+        for (int call = 0; call < 3; ++call) {
+            EXPECT_EQ(timerCall(), kOneTryUs) << n << " instances, call " << call;
+            gFakeSteadyMs += mem::MachineMemory::kLockBackoffMaxMs;  // past the pause: the next call tries again
+        }
+        for (TestPlug* p : module) {
+            EXPECT_EQ(p->inkPending.size(), 1u) << n;
+            EXPECT_TRUE(p->memSettingsDirty.load()) << n;
+        }
+        EXPECT_EQ(module[0]->machine.revision(), revision) << n;
+
+        // Free again: the next call gets every instance's writes through.
+        other.release();
+        EXPECT_EQ(timerCall(), 0) << n;
+        for (TestPlug* p : module) {
+            EXPECT_TRUE(p->inkPending.empty()) << n;
+            EXPECT_EQ(p->engravedCount, 1u) << n;
+            EXPECT_FALSE(p->memSettingsDirty.load()) << n;
+        }
+        EXPECT_EQ(module[0]->machine.revision(), revision + 2u * static_cast<uint64_t>(n)) << "an engraving and a setting each";
+        EXPECT_EQ(memoryOf(*module[0]).forgetDays, 20.0);
+        for (TestPlug* p : module) service.leave(p);
     }
 }
 

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace qm = quillimore::mem;
 using quillimore::test::kPatience;
@@ -96,6 +98,10 @@ TEST_F(RegionLockTest, AWriteWithoutTheLockChangesNothingAndBacksOff)
         EXPECT_EQ(s.updatedAt, kNow);
     }
     {
+        // The pause after the writer's failed try is the module's: the holder waits it out too.
+        EXPECT_FALSE(holder->engrave(nullptr, 0, {}, kNow + 1));
+        EXPECT_EQ(holder->revision(), 1u);
+        gSteadyMs += qm::MachineMemory::kBackoffFirstMs;
         // The holder's own earlier write left it dirty: a refused write leaves that as it was.
         ASSERT_TRUE(holder->engrave(nullptr, 0, {}, kNow + 1));
         ASSERT_TRUE(holder->dirty());
@@ -167,6 +173,79 @@ TEST_F(RegionLockTest, ATryOnALockHeldElsewhereCostsAFewMillisecondsThenPausesLo
     }
     gSteadyMs += qm::MachineMemory::kBackoffFirstMs;
     EXPECT_TRUE(writer->engrave(nullptr, 0, {}, kNow + 1));
+}
+
+TEST_F(RegionLockTest, ALockHeldElsewhereCostsOneBriefTryPerPauseHoweverManyHandlesOfTheModuleWantIt)
+{
+    // What one brief try that fails waits between its tries: all a timer call of the module may
+    // wait, whether one instance or 32 want the lock in it.
+    constexpr int64_t kOneTryUs = (qm::MachineMemory::kLockAttempts - 1) * qm::MachineMemory::kLockPauseUs;
+    const quillimore::dsp::InkEvent e{7.0, 0.001, 60, 1.0};
+    const double pcs[] = {0, 7, 4};
+    for (int n : {1, 8, 32}) {
+        auto holder = makeHandle();
+        ASSERT_TRUE(holder->open(kNow)) << n;
+        std::vector<std::unique_ptr<qm::MachineMemory>> handles;
+        for (int i = 0; i < n; ++i) {
+            handles.push_back(makeHandle());
+            handles.back()->setPauseForTests(countPause);
+        }
+        // One timer call of the module: each handle does the same; how long the call waited
+        // for the lock, and how many got through.
+        struct Call {
+            int64_t pausedUs;
+            int through;
+        };
+        auto timerCall = [&](auto&& each) {
+            gPausedUs = 0;
+            int through = 0;
+            for (auto& h : handles)
+                through += each(*h) ? 1 : 0;
+            return Call{gPausedUs.load(), through};
+        };
+        auto opens = [](qm::MachineMemory& h) { return h.open(kNow); };
+        auto engraves = [&](qm::MachineMemory& h) { return h.engrave(&e, 1, pcs, kNow + 1); };
+
+        {
+            qm::RegionLock held(holder->region());
+            ASSERT_TRUE(holder->tryLockWithRetry(held));
+            for (int call = 0; call < 3; ++call) {
+                const Call c = timerCall(opens);
+                EXPECT_EQ(c.pausedUs, kOneTryUs) << n << " handles opening, call " << call;
+                EXPECT_EQ(c.through, 0);
+                steadyMs += qm::MachineMemory::kOpenBackoffMaxMs; // past every pause
+            }
+        }
+        const Call opened = timerCall(opens);
+        EXPECT_EQ(opened.through, n);
+        EXPECT_EQ(opened.pausedUs, 0);
+
+        const uint64_t revision = holder->revision();
+        qm::MemoryState before;
+        ASSERT_TRUE(holder->readMemory(before));
+        {
+            qm::RegionLock held(holder->region());
+            ASSERT_TRUE(holder->tryLockWithRetry(held));
+            for (int call = 0; call < 3; ++call) {
+                const Call c = timerCall(engraves);
+                EXPECT_EQ(c.pausedUs, kOneTryUs) << n << " handles engraving, call " << call;
+                EXPECT_EQ(c.through, 0);
+                steadyMs += qm::MachineMemory::kLockBackoffMaxMs;
+            }
+        }
+        // Free again: one call gets every handle's write through, and none was lost meanwhile.
+        const Call engraved = timerCall(engraves);
+        EXPECT_EQ(engraved.through, n);
+        EXPECT_EQ(engraved.pausedUs, 0);
+        EXPECT_EQ(holder->revision(), revision + static_cast<uint64_t>(n));
+        qm::MemoryState after;
+        ASSERT_TRUE(holder->readMemory(after));
+        EXPECT_EQ(after.yours.yours[1] - before.yours.yours[1], static_cast<double>(n));
+
+        for (auto& h : handles)
+            h->releaseSlot();
+        holder->releaseSlot();
+    }
 }
 
 TEST_F(RegionLockTest, EveryWriteRaisesTheRevisionByOne)
