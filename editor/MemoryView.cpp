@@ -65,8 +65,9 @@ bool readCheckedMemory(const mem::MachineMemory& machine, mem::MemoryState& out)
 }
 
 int32_t liveInstanceCount(const mem::MachineMemory& machine) noexcept {
-    const mem::MachineRegion* region = machine.region();
-    if (!machine.isOpen() || region == nullptr) return 0;
+    // Open and whole just now, checked on this thread: a region cut under the editor is not read.
+    const mem::MachineRegion* region = machine.readableRegion();
+    if (region == nullptr) return 0;
     int32_t live = 0;
     for (const mem::InstanceSlot& slot : region->slots)
         if (mem::sharedLoad(slot.inUse) == 1) ++live;
@@ -132,11 +133,11 @@ void snapshotView(const SnapshotCopy& snapshot, uint64_t now, PanelState& state)
 }
 
 void instanceChips(const mem::MachineMemory& machine, PanelState& state) {
-    const mem::MachineRegion* region = machine.region();
+    const mem::MachineRegion* region = machine.readableRegion();
     size_t count = 0;
     // 64 bits: no set of 64 counters, however large, wraps the sum and pushes a share past 1.
     uint64_t sum = 0;
-    if (machine.isOpen() && region != nullptr) {
+    if (region != nullptr) {
         const int32_t mine = machine.slot();
         for (int i = 0; i < mem::kSlotCount; ++i) {
             const mem::InstanceSlot& slot = region->slots[i];

@@ -40,10 +40,11 @@ struct MemoryViewParams {
 void memorySwitches(const MemoryViewParams& p, bool hearBare, bool& sympathyRaised, PanelState& state);
 
 // [editor-thread, lock-free] The live memory through its sequence lock, checked; false (out set
-// to the empty memory) when not open, not mapped, never written or always mid-write.
+// to the empty memory) when not open, cut short, never written or always mid-write.
 bool readCheckedMemory(const quillimore::mem::MachineMemory& machine, quillimore::mem::MemoryState& out) noexcept;
 
-// [editor-thread] Slots in use, whatever their heartbeat; 0 when the memory is not open.
+// [editor-thread] Slots in use, whatever their heartbeat; 0 when the memory is not open or the
+// region was cut short.
 int32_t liveInstanceCount(const quillimore::mem::MachineMemory& machine) noexcept;
 
 // [editor-thread] Cart weights and ages, row intensities and youngest ages, nothing-carved and

@@ -17,10 +17,13 @@
 #include <boost/interprocess/exceptions.hpp>
 #include <boost/interprocess/mapped_region.hpp>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -115,7 +118,7 @@ const char* describe(OpenStatus status) noexcept
     case OpenStatus::NoSlot:
         return "every instance slot of the machine memory is in use";
     case OpenStatus::Failed:
-        return "the machine memory could not be created or mapped";
+        return "the machine memory could not be created, reserved or mapped";
     }
     return "unknown";
 }
@@ -188,26 +191,41 @@ void MachineMemory::lockTryEnded(bool obtained) const
 void MachineMemory::bail()
 {
     region_.store(nullptr, std::memory_order_release);
+    mappedFd_.store(-1, std::memory_order_release);
     mappedSize_ = 0;
     mapping_.reset();
 }
 
+const MachineRegion* MachineMemory::readableRegion() const noexcept
+{
+    // Open first: a handle that closed keeps its address until the next open unmaps it, so a
+    // reader that saw it open reads either this mapping or, after a close, private zeroed pages.
+    if (!isOpen())
+        return nullptr;
+    const MachineRegion* r = region();
+    const int fd = mappedFd_.load(std::memory_order_acquire);
+    struct stat st{};
+    if (r == nullptr || fd < 0 || ::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kRegionSize))
+        return nullptr;
+    return r;
+}
+
 uint64_t MachineMemory::revision() const noexcept
 {
-    MachineRegion* r = region();
+    const MachineRegion* r = readableRegion();
     return r != nullptr ? sharedLoad(r->revision, std::memory_order_acquire) : 0;
 }
 
 uint64_t MachineMemory::presetsRevision() const noexcept
 {
-    MachineRegion* r = region();
+    const MachineRegion* r = readableRegion();
     return r != nullptr ? sharedLoad(r->presetsRevision, std::memory_order_acquire) : 0;
 }
 
 void MachineMemory::raisePresetsRevision() noexcept
 {
-    if (MachineRegion* r = region())
-        sharedAdd(r->presetsRevision, uint64_t{1});
+    if (readableRegion() != nullptr)
+        sharedAdd(region()->presetsRevision, uint64_t{1});
 }
 
 // ---- opening --------------------------------------------------------------------------------
@@ -222,6 +240,7 @@ bool MachineMemory::open(uint64_t now)
     if (!openBackoff_.due(steadyNow()))
         return false;
     OpenStatus result = OpenStatus::Failed;
+    failureReason_.clear();
     try {
         removeStaleTemporaries(storeDir_);
         result = tryOpen(now);
@@ -245,6 +264,7 @@ bool MachineMemory::open(uint64_t now)
     else if (result == OpenStatus::Refused || result == OpenStatus::OtherBuild || result == OpenStatus::Failed)
         platform::reportOnce(platform::Severity::Warning, key,
                              std::string("Quillimore: ") + describe(result) + " (" + regionPath_ +
+                                 (failureReason_.empty() ? "" : ": " + failureReason_) +
                                  "); the instrument plays without it and tries again");
     return result == OpenStatus::Open;
 }
@@ -278,6 +298,10 @@ OpenStatus MachineMemory::tryOpen(uint64_t now)
 
         switch (judge(file, now)) {
         case Judged::Sound:
+            // Pages its creator never reserved (another build, a sparse leftover) are reserved
+            // before any is touched; a region that cannot be backed is left to its users.
+            if (!reservePages(file))
+                return OpenStatus::Failed;
             map(std::move(file));
             // The object may have shrunk between the check and the mapping.
             if (mappedSize_ < kRegionSize)
@@ -374,6 +398,10 @@ MachineMemory::Made MachineMemory::createRegion(uint64_t now)
     try {
         if (!file.resize(static_cast<int64_t>(kRegionSize)))
             throw bip::interprocess_exception("cannot size the region");
+        // Sizing alone leaves the pages to be found at their first touch, which faults when the
+        // folder is full by then: they are reserved first, and a region without them not built.
+        if (!reservePages(file))
+            throw bip::interprocess_exception("cannot reserve the region");
         map(std::move(file));
         if (mappedSize_ < kRegionSize)
             throw bip::interprocess_exception("the region is short");
@@ -389,6 +417,27 @@ MachineMemory::Made MachineMemory::createRegion(uint64_t now)
     return Made::Built;
 }
 
+bool MachineMemory::reservePages(platform::OwnedFile& file)
+{
+    // Within the object's present size only: an object cut meanwhile stays cut, and is judged
+    // damaged by the size check that follows the mapping.
+    int result;
+    do
+        result = ::fallocate(file.fd(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(kRegionSize));
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return true;
+    const int error = errno;
+    // A file system that cannot reserve ahead has no pages to run out of at a touch either
+    // (tmpfs, where the region lives, always can).
+    if (error == EOPNOTSUPP || error == ENOSYS)
+        return true;
+    failureReason_ = error == ENOSPC || error == EDQUOT
+                         ? std::string("no room for its pages in its folder (") + std::strerror(error) + ")"
+                         : std::string("its pages could not be reserved (") + std::strerror(error) + ")";
+    return false;
+}
+
 void MachineMemory::map(platform::OwnedFile&& file)
 {
     bail();
@@ -397,6 +446,7 @@ void MachineMemory::map(platform::OwnedFile&& file)
     mapping->view = bip::mapped_region(RegionMappable{mapping->file.fd()}, bip::read_write);
     mapping_ = std::move(mapping);
     mappedSize_ = mapping_->view.get_size();
+    mappedFd_.store(mapping_->file.fd(), std::memory_order_release);
     region_.store(static_cast<MachineRegion*>(mapping_->view.get_address()), std::memory_order_release);
 }
 
@@ -513,9 +563,11 @@ OpenStatus MachineMemory::claimSlot(uint64_t now)
 
 bool MachineMemory::slotStillMine() noexcept
 {
+    if (!isOpen())
+        return false;
     MachineRegion* r = region();
     const int32_t k = slot();
-    if (!isOpen() || r == nullptr || k < 0 || !intactOrClose())
+    if (r == nullptr || k < 0 || !intactOrClose())
         return false;
     if (sharedLoad(r->slots[k].id, std::memory_order_acquire) == instanceId_)
         return true;
@@ -618,6 +670,10 @@ bool MachineMemory::tryLockWithRetry(RegionLock& lock)
     // A lock on another region, or one already held, is a programming error: refuse it.
     if (lock.region_ == nullptr || lock.owns_ || lock.region_ != region())
         return false;
+    // The mutex word lies in the object: a handle that closed, or an object cut or zeroed under
+    // it (which closes the handle), is not locked at all.
+    if (!isOpen() || !intactOrClose())
+        return false;
     // While another instance of the module waits out the pause after its failed try, this one
     // does not try either: all of them are ticked in one timer call of the host's main thread,
     // which would otherwise wait a brief try for each.
@@ -637,6 +693,9 @@ bool MachineMemory::tryLockWithRetry(RegionLock& lock)
 bool MachineMemory::lockBriefly(RegionLock& lock)
 {
     if (!mapping_ || lock.region_ == nullptr || lock.owns_)
+        return false;
+    // The word is touched only while the object still holds it.
+    if (mappedSize_ < kRegionSize || mapping_->file.size() < static_cast<int64_t>(kRegionSize))
         return false;
     RegionMutex mutex(*lock.region_, mapping_->file);
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {

@@ -3,8 +3,8 @@
 // engrave, replace and flush the shared memory.
 //
 // Threads: every operation runs on the host's main thread ([main-thread]) unless tagged; the
-// audio thread and the editor read only region(), isOpen(), slot() and, through the sequence
-// lock, readMemory() ([any-thread, lock-free]).
+// editor reads only isOpen(), slot(), readableRegion() and, through the sequence lock,
+// readMemory(). The audio thread never touches the region: it reads what the idle tick copied.
 #pragma once
 
 #include "dsp/InkEvent.h"
@@ -45,7 +45,7 @@ enum class OpenStatus : uint8_t {
                 // open to others, or not a plain file. It is never adopted, and never removed
     OtherBuild, // a region of another layout or family, still in use
     NoSlot,     // every instance slot is held by a live instance
-    Failed,     // the system refused to create, size or map the region
+    Failed,     // the system refused to create, size, reserve or map the region
 };
 
 const char* describe(OpenStatus status) noexcept;
@@ -81,8 +81,10 @@ public:
     // Creates the region (seeding it from memory.bin, or on a first run from a short stretch of
     // a shipped memory) or maps the existing one, sweeps slots whose heartbeat is more than 10 s
     // older than now, and claims a slot. A damaged region (short, bad magic, never finished by a
-    // creator that is gone, a zeroed memory) is removed and built again from memory.bin. now:
-    // wall-clock s. One try that never waits: true when the handle is open (also when it
+    // creator that is gone, a zeroed memory) is removed and built again from memory.bin. The
+    // object's pages are reserved before the region is built in it or an existing one is used,
+    // so a full shared-memory folder is a failed open (with failureReason()) rather than a
+    // fault at the first touch of a page it cannot back. now: wall-clock s. One try that never waits: true when the handle is open (also when it
     // already was); false with the handle not open and not mapped and openStatus() saying why,
     // at once while the pause after a failed try runs.
     bool open(uint64_t now);
@@ -108,7 +110,16 @@ public:
     // [any-thread, lock-free]
     bool isOpen() const noexcept { return isOpen_.load(std::memory_order_acquire); }
     int32_t slot() const noexcept { return slot_.load(std::memory_order_acquire); }
+    // The mapped address, which may lie past the object's end: the region lock and the write
+    // rule take it, and check the object before they touch it. Readers use readableRegion().
     MachineRegion* region() const noexcept { return region_.load(std::memory_order_acquire); }
+    // The region for a read, or null: only while the handle is open (checked first, since the
+    // mapping of a closed handle goes at the next open) and the object still holds the whole
+    // region, as its size says just now: a page cut from the object would fault on the first
+    // touch. [main-thread] or [editor-thread]: one system call, never on the audio thread.
+    const MachineRegion* readableRegion() const noexcept;
+    // Why the latest open failed, in words (the system's refusal); "" when it did not fail so.
+    const std::string& failureReason() const noexcept { return failureReason_; }
     uint64_t instanceId() const noexcept { return instanceId_; }
     bool dirty() const noexcept { return dirty_; }
     uint64_t lastFlush() const noexcept { return lastFlush_; }
@@ -116,10 +127,10 @@ public:
     const std::string& regionPath() const noexcept { return regionPath_; }
 
     // The region's revision (+1 per store of the memory) and user-presets revision; 0 when
-    // not mapped. [any-thread, lock-free]
+    // readableRegion() is null. [main-thread] or [editor-thread]
     uint64_t revision() const noexcept;
     uint64_t presetsRevision() const noexcept;
-    // +1 after every rewrite of the user-preset file; nothing when not mapped.
+    // +1 after every rewrite of the user-preset file; nothing when readableRegion() is null.
     void raisePresetsRevision() noexcept;
 
     // Per module and process: serialises opening and slot release among this module's
@@ -140,8 +151,8 @@ public:
 
     // ---- the memory --------------------------------------------------------------------------
 
-    // [any-thread, lock-free] A stable copy of the live memory (name byte 39 forced to 0).
-    // False when not open, not mapped, or no stable copy was obtained.
+    // [main-thread] or [editor-thread] A stable copy of the live memory (name byte 39 forced
+    // to 0). False when readableRegion() is null or no stable copy was obtained.
     bool readMemory(MemoryState& out) const noexcept;
 
     // The write rule: region lock, load (the default state when never written), forget up to
@@ -228,8 +239,13 @@ private:
     void giveUpSlot() noexcept;
     bool storeReadyForFlush(uint64_t now);
 
+    bool reservePages(platform::OwnedFile& file);
+
     std::unique_ptr<Mapping> mapping_;
     std::atomic<MachineRegion*> region_{nullptr};
+    // The mapping's descriptor for the size check of readers on other threads; -1 unmapped.
+    std::atomic<int> mappedFd_{-1};
+    std::string failureReason_;
     uint64_t mappedSize_ = 0;
     std::string storeDir_;
     std::string regionPath_;

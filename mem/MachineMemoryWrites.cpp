@@ -60,8 +60,8 @@ void engraveOne(MemoryState& s, const quillimore::dsp::InkEvent& e, std::span<co
 
 bool MachineMemory::readMemory(MemoryState& out) const noexcept
 {
-    MachineRegion* r = region();
-    if (!isOpen() || r == nullptr || !r->memory.load(out))
+    const MachineRegion* r = readableRegion();
+    if (r == nullptr || !r->memory.load(out))
         return false;
     terminateName(out.name);
     return true;

@@ -23,6 +23,7 @@ Quillimore::Quillimore(const iplug::InstanceInfo& info, std::string storeDir, st
     // Opened last, with every member in place: a failed open is no error, the idle tick retries
     // and the instrument plays with the sealed copy alone meanwhile.
     machine.open(static_cast<uint64_t>(std::time(nullptr)));
+    copyMemoryForAudio();
 }
 
 Quillimore::~Quillimore() {

@@ -178,6 +178,14 @@ public:
     // Raised by 2 for every change of the trace's inputs, by 1 before and after a seal write.
     std::atomic<int32_t> generation{2};
 
+    // The shared memory's trace and revision as the audio thread plays them: copied out of the
+    // region by the idle tick (the only writer; odd sequence while it writes), so the audio
+    // thread never touches a page of the region. Revision 0: no memory, the default trace.
+    std::atomic<uint32_t> audioCopySeq{0};
+    std::atomic<uint64_t> audioCopyStamp{0};
+    std::atomic<double> audioCopyTrace[dsp::kModeCount] = {};
+    uint64_t audioCopyRevision = 0;  // [main-thread] the revision the copy holds
+
     void* editor = nullptr;  // [main-thread] the open editor (made by the editor hooks), or null
     std::atomic<int32_t> editorWidth{960}, editorHeight{660};  // [main-thread] [editor-thread]
 
@@ -231,6 +239,8 @@ private:
     void drainEditorNotes(double now) noexcept;
     void recallProgram(int program);
     void publishPayload(int body);
+    // [main-thread] Copies the memory's trace for the audio thread when its revision moved.
+    void copyMemoryForAudio();
     void releaseMachine(uint64_t now);
     void closeEditor();
     std::string memoriesFolder() const;

@@ -272,14 +272,14 @@ void Quillimore::renderBlock(iplug::sample** outputs, int nFrames) noexcept {
 }
 
 void Quillimore::syncTraceIfStale() noexcept {
-    const mem::MachineRegion* region = machine.isOpen() ? machine.region() : nullptr;
-    const uint64_t rev = region ? machine.revision() : 0;
+    // The shared memory as the idle tick last copied it: the region itself is never touched
+    // here, so a region cut under the instance cannot fault the audio thread.
+    const uint32_t seq = audioCopySeq.load(std::memory_order_acquire);
+    if (seq & 1) return;  // the idle tick is writing the copy; the next block tries again
+    const uint64_t rev = audioCopyStamp.load(std::memory_order_relaxed);
     const int32_t gen = generation.load(std::memory_order_acquire);
     if (rev == lastTraceStamp && gen == lastGeneration) return;
     if (gen & 1) return;  // a sealed-copy write is under way; the next block tries again
-
-    mem::MemoryState live = mem::defaultState();
-    if (rev != 0 && !region->memory.load(live)) return;
 
     double out[dsp::kModeCount];
     if (hearBare.load(std::memory_order_relaxed)) {
@@ -287,12 +287,14 @@ void Quillimore::syncTraceIfStale() noexcept {
     } else {
         const double s = paramValue(kSource) / 100.0;
         for (int i = 0; i < dsp::kModeCount; ++i) {
-            out[i] = s * sealTrace[i].load(std::memory_order_relaxed) + (1.0 - s) * live.trace[i];
+            out[i] = s * sealTrace[i].load(std::memory_order_relaxed) +
+                     (1.0 - s) * audioCopyTrace[i].load(std::memory_order_relaxed);
         }
     }
-    // Seqlock read: the fence orders the relaxed reads of the sealed trace before the re-check.
+    // Seqlock read: the fence orders the relaxed reads of both copies before the re-checks.
     std::atomic_thread_fence(std::memory_order_acquire);
     if (generation.load(std::memory_order_relaxed) != gen) return;
+    if (audioCopySeq.load(std::memory_order_relaxed) != seq) return;
 
     std::copy(std::begin(out), std::end(out), engine.trace);
     lastTraceStamp = rev;

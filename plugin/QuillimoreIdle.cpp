@@ -34,9 +34,9 @@ const std::vector<double>& Quillimore::uiBodyRatios(int body) {
 }
 
 void Quillimore::OnIdle() {
-    // 1. User presets follow the shared revision.
+    // 1. User presets follow the shared revision (read only from a region that is open and whole).
     {
-        const uint64_t rev = machine.isOpen() ? machine.presetsRevision() : 0;
+        const uint64_t rev = machine.presetsRevision();
         if (!userPresetsLoaded || userPresetsRevision != rev) {
             std::lock_guard<std::mutex> lock(mutex);
             loadUserPresetsLocked();
@@ -51,11 +51,15 @@ void Quillimore::OnIdle() {
 
     // 3. The memory: everything below needs it open.
     const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
-    if (!machine.isOpen() && !machine.open(now)) return;
+    if (!machine.isOpen() && !machine.open(now)) {
+        copyMemoryForAudio();
+        return;
+    }
 
     // 4. Heartbeat, without the region mutex: this instance is its slot's only writer.
-    // A slot swept and claimed by another instance is given up for good by the handle itself.
-    if (machine.region() != nullptr && machine.slot() >= 0) machine.heartbeat(now);
+    // A slot swept and claimed by another instance is given up for good by the handle itself,
+    // and a region cut or zeroed under it closes the handle until the next tick builds it again.
+    if (machine.isOpen() && machine.slot() >= 0) machine.heartbeat(now);
 
     // 5. Body pitch classes for engraving.
     const int body = clampBody(paramValue(kBody));
@@ -147,6 +151,23 @@ void Quillimore::OnIdle() {
 
     // 12. Payload.
     publishPayload(body);
+
+    // 13. What the audio thread plays from.
+    copyMemoryForAudio();
+}
+
+void Quillimore::copyMemoryForAudio() {
+    const uint64_t rev = machine.revision();
+    if (rev == audioCopyRevision) return;
+    mem::MemoryState live = mem::defaultState();
+    if (rev != 0 && !machine.readMemory(live)) return;  // a write overlapped every try: next tick
+    const uint32_t seq = audioCopySeq.load(std::memory_order_relaxed);
+    audioCopySeq.store(seq + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    audioCopyStamp.store(rev, std::memory_order_relaxed);
+    for (int i = 0; i < dsp::kModeCount; ++i) audioCopyTrace[i].store(live.trace[i], std::memory_order_relaxed);
+    audioCopySeq.store(seq + 2, std::memory_order_release);
+    audioCopyRevision = rev;
 }
 
 void Quillimore::publishPayload(int body) {
@@ -161,7 +182,7 @@ void Quillimore::publishPayload(int body) {
                                                               : std::string("Quillimore");
         std::snprintf(payload.name, sizeof payload.name, "%s", label.c_str());
     }
-    if (machine.region() != nullptr && machine.slot() >= 0) machine.publishPayload(payload);
+    if (machine.isOpen() && machine.slot() >= 0) machine.publishPayload(payload);
 }
 
 }  // namespace quillimore

@@ -87,7 +87,9 @@ TEST_F(TraceSync, AnOddGenerationKeepsThePreviousTraceUntilTheWriteEnds) {
     EXPECT_NE(p.engine.traceStamp, stamp);
 }
 
-TEST_F(TraceSync, AnotherInstancesEngravingReachesTheNextBlock) {
+// The audio thread plays the copy of the memory that its instance's idle tick made (a host
+// ticks every instance of a module in the same timer call).
+TEST_F(TraceSync, AnotherInstancesEngravingReachesTheBlockAfterTheNextIdleTick) {
     TestPlug& a = makePlug();
     TestPlug& b = makePlug();
     block(b);
@@ -99,6 +101,7 @@ TEST_F(TraceSync, AnotherInstancesEngravingReachesTheNextBlock) {
     a.midi(0x90, 67, 120);
     a.OnIdle();
     EXPECT_EQ(a.engravedCount, 2u);
+    b.OnIdle();
     block(b);
     EXPECT_NE(engineTrace(b), before);
     EXPECT_EQ(engineTrace(b), liveTrace(b));
