@@ -407,8 +407,10 @@ MachineMemory::Made MachineMemory::createRegion(uint64_t now)
             throw bip::interprocess_exception("the region is short");
         buildRegion(now);
     } catch (...) {
-        // Nobody can use it before `ready`: remove it rather than leave it to every opener.
-        if (mapping_ && mapping_->file.stillNamed(regionPath_))
+        // Nobody can use it before `ready`: remove it rather than leave it to every opener,
+        // whether it failed before the mapping took the file or after.
+        const platform::OwnedFile& made = mapping_ ? mapping_->file : file;
+        if (made.valid() && made.stillNamed(regionPath_))
             ::unlink(regionPath_.c_str());
         bail();
         return Made::Failed;
