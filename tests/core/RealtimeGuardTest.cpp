@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,12 +21,19 @@ TEST(RealtimeGuard, CountsAllocationsLocksAndOpensOfItsOwnThreadOnly) {
     auto p = std::make_unique<int>(3);
     { std::lock_guard<std::mutex> lock(m); }
     if (FILE* f = std::fopen("/dev/null", "r")) std::fclose(f);
-    std::thread other([] { auto q = std::make_unique<int>(4); });
+    struct stat st{};
+    ::fstat(STDIN_FILENO, &st);
+    std::thread other([] {
+        auto q = std::make_unique<int>(4);
+        struct stat mine{};
+        ::fstat(STDIN_FILENO, &mine);
+    });
     other.join();
     const auto c = guard.counts();
     EXPECT_GE(c.allocations, 1u);
     EXPECT_EQ(c.locks, 1u);
     EXPECT_EQ(c.fileOpens, 1u);
+    EXPECT_EQ(c.fileQueries, 1u);
 }
 
 // Plain C allocation counts too, once per call: a module's C code or a C library it uses

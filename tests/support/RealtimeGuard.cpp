@@ -6,6 +6,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -111,6 +114,7 @@ namespace {
 using LockFn = int (*)(pthread_mutex_t*);
 using FopenFn = FILE* (*)(const char*, const char*);
 using OpenFn = int (*)(const char*, int, ...);
+using FstatFn = int (*)(int, struct stat*);
 
 LockFn realLock() {
     static const LockFn fn = nextSymbol<LockFn>("pthread_mutex_lock");
@@ -132,10 +136,15 @@ OpenFn realOpen() {
     static const OpenFn fn = nextSymbol<OpenFn>("open");
     return fn;
 }
+// A C library older than 2.33 has no fstat symbol (its callers go through __fxstat, not seen).
+FstatFn realFstat() {
+    static const FstatFn fn = nextSymbol<FstatFn>("fstat");
+    return fn;
+}
 
 // Resolved before any test runs, so the look-ups' own allocations are never counted.
 [[maybe_unused]] const bool kResolved =
-    realLock() && realTryLock() && realFopen() && realFopen64() && realOpen();
+    realLock() && realTryLock() && realFopen() && realFopen64() && realOpen() && (realFstat(), true);
 
 }  // namespace
 
@@ -171,6 +180,12 @@ __attribute__((visibility("default"))) int open(const char* path, int flags, ...
     }
     if (tWatching) ++tCounts.fileOpens;
     return realOpen()(path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int fstat(int fd, struct stat* st) {
+    if (tWatching) ++tCounts.fileQueries;
+    if (const FstatFn fn = realFstat()) return fn(fd, st);
+    return static_cast<int>(::syscall(SYS_fstat, fd, st));
 }
 
 }  // extern "C"

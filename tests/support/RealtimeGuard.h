@@ -1,4 +1,4 @@
-// RealtimeGuard: counts allocations, mutex locks and file opens made by the current thread while
+// RealtimeGuard: counts allocations, mutex locks, file opens and queries made by the current thread while
 // a guard is alive, so a test can show that an audio callback does none of them.
 #pragma once
 
@@ -10,6 +10,7 @@ struct RealtimeCounts {
     uint64_t allocations = 0;
     uint64_t locks = 0;
     uint64_t fileOpens = 0;
+    uint64_t fileQueries = 0; // fstat: the size or kind of an open file
 };
 
 // Counting happens only on the thread that made the guard, only while it lives.
