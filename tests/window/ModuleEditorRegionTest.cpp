@@ -1,0 +1,109 @@
+// The modules' editors open (under a private Xvfb) while the shared region is cut to nothing:
+// the editor thread reads the memory, the instance count and the chips about 60 times a second,
+// and goes on drawing without them until the host's next idle ticks build the region again.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "abi/clap/ext/Gui.h"
+#include "abi/vst3/PlugView.h"
+#include "mem/MachineMemory.h"
+#include "mem/MachineRegion.h"
+#include "tests/support/ModuleTestFixture.h"
+#include "tests/support/TestModules.h"
+#include "tests/window/XParent.h"
+#include "tools/clap-host/ClapInstance.h"
+#include "tools/clap-host/ClapModuleFile.h"
+#include "tools/host/vst3/HostApplication.h"
+#include "tools/host/vst3/RunLoop.h"
+#include "tools/host/vst3/Vst3Instance.h"
+#include "tools/host/vst3/Vst3Module.h"
+
+namespace quillimore::test {
+namespace {
+
+constexpr char kQuillimoreId[] = "com.vemoaudio.quillimore";
+
+class ModuleEditorRegion : public ModuleTestFixture {
+protected:
+    ModuleEditorRegion() : ModuleTestFixture("quillimore_editor_region") {}
+    void SetUp() override {
+        ModuleTestFixture::SetUp();
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-xvfb.sh";
+        ::setenv("XDG_DATA_HOME", store.c_str(), 1);  // the editor's small files
+    }
+
+    off_t regionSize() const {
+        struct stat st{};
+        return ::stat(mem::regionPathFor(region).c_str(), &st) == 0 ? st.st_size : -1;
+    }
+
+    // With the editor showing: the region cut to 0 bytes, a third of a second of editor frames
+    // with no idle tick (which would close the handle first), then the host's ticks until the
+    // region is whole again, and more frames on the rebuilt region.
+    void cutUnderTheEditor(XParent& parent, const std::function<void()>& tick) {
+        ASSERT_TRUE(eventually([&] { return parent.pixel(480, 330) != 0x123456; })) << "the panel shows";
+        tick();
+        ASSERT_EQ(regionSize(), static_cast<off_t>(mem::kRegionSize));
+        ASSERT_EQ(::truncate(mem::regionPathFor(region).c_str(), 0), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(350));
+        EXPECT_TRUE(eventually([&] {
+            tick();
+            return regionSize() == static_cast<off_t>(mem::kRegionSize);
+        })) << "the idle tick builds the region again";
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_NE(parent.pixel(480, 330), 0x123456u) << "the editor still draws";
+    }
+};
+
+TEST_F(ModuleEditorRegion, ARegionCutToNothingUnderAnOpenClapEditorFaultsNothing) {
+    XParent parent(960, 660);
+    ASSERT_TRUE(parent.ok());
+    auto inst = host::ClapInstance::create(clapTestModule().factory(), kQuillimoreId, host::ClapHostOptions{});
+    ASSERT_TRUE(inst && inst->init());
+    const auto* gui = inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
+    ASSERT_NE(gui, nullptr);
+    ASSERT_TRUE(gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false));
+    clap_window w{};
+    w.api = CLAP_WINDOW_API_X11;
+    w.x11 = parent.window;
+    ASSERT_TRUE(gui->set_parent(inst->plugin(), &w));
+    EXPECT_TRUE(gui->show(inst->plugin()));
+    cutUnderTheEditor(parent, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        inst->fireTimers();
+    });
+    gui->destroy(inst->plugin());
+    inst->destroy();
+}
+
+TEST_F(ModuleEditorRegion, ARegionCutToNothingUnderAnOpenVst3EditorFaultsNothing) {
+    XParent parent(960, 660);
+    ASSERT_TRUE(parent.ok());
+    qhost::HostApplication app;
+    std::string error;
+    auto inst = qhost::Vst3Instance::create(vst3TestModule(), 0, error);
+    ASSERT_TRUE(inst) << error;
+    ASSERT_TRUE(inst->initialize(&app));
+    vst::IPlugView* view = inst->controller()->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->attached(parent.handle(), vst::kPlatformTypeX11EmbedWindowID), vst::kResultOk);
+    cutUnderTheEditor(parent, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        app.runLoop().fireTimers();
+    });
+    EXPECT_EQ(view->removed(), vst::kResultOk);
+    view->release();
+    inst->terminate();
+}
+
+}  // namespace
+}  // namespace quillimore::test
