@@ -83,10 +83,11 @@ public:
     // older than now, and claims a slot. A damaged region (short, bad magic, never finished by a
     // creator that is gone, a zeroed memory) is removed and built again from memory.bin. The
     // object's pages are reserved before the region is built in it or an existing one is used,
-    // so a full shared-memory folder is a failed open (with failureReason()) rather than a
-    // fault at the first touch of a page it cannot back. now: wall-clock s. One try that never waits: true when the handle is open (also when it
-    // already was); false with the handle not open and not mapped and openStatus() saying why,
-    // at once while the pause after a failed try runs.
+    // so a full shared-memory folder is a failed open, reported with the system's reason, rather
+    // than a fault at the first touch of a page it cannot back. now: wall-clock s. One try that
+    // never waits: true when the handle is open (also when it already was); false with the
+    // handle not open and not mapped and openStatus() saying why, at once while the pause after
+    // a failed try runs.
     bool open(uint64_t now);
     OpenStatus openStatus() const noexcept { return status_.load(std::memory_order_acquire); }
 
@@ -118,8 +119,6 @@ public:
     // region, as its size says just now: a page cut from the object would fault on the first
     // touch. [main-thread] or [editor-thread]: one system call, never on the audio thread.
     const MachineRegion* readableRegion() const noexcept;
-    // Why the latest open failed, in words (the system's refusal); "" when it did not fail so.
-    const std::string& failureReason() const noexcept { return failureReason_; }
     uint64_t instanceId() const noexcept { return instanceId_; }
     bool dirty() const noexcept { return dirty_; }
     uint64_t lastFlush() const noexcept { return lastFlush_; }
@@ -245,7 +244,7 @@ private:
     std::atomic<MachineRegion*> region_{nullptr};
     // The mapping's descriptor for the size check of readers on other threads; -1 unmapped.
     std::atomic<int> mappedFd_{-1};
-    std::string failureReason_;
+    std::string failureReason_; // the system's reason for the latest failed open, said in its report
     uint64_t mappedSize_ = 0;
     std::string storeDir_;
     std::string regionPath_;
