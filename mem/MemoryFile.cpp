@@ -85,8 +85,14 @@ bool checkMemoryFileValues(MemoryFileBodyV1& body, MemoryCartV1& cart, MemoryYou
                       std::memcmp(&s.engravePct, &body.engravePct, sizeof(double)) == 0 &&
                       std::memcmp(&s.cart, &cart, sizeof cart) == 0 &&
                       (yours == nullptr || std::memcmp(&s.yours, yours, sizeof *yours) == 0);
-    if (same)
+    // Engrave runs from 0 %; what lies below it is no setting at all, which the region's check
+    // leaves for its caller to replace. Read from a file it is a repair like any other, so the
+    // file is kept aside and said to be, not reset without a word; -1 stands for it.
+    const bool engraveBelowRange = s.engravePct < 0.0;
+    if (same && !engraveBelowRange)
         return false;
+    if (engraveBelowRange)
+        s.engravePct = -1.0;
     std::memcpy(body.trace, s.trace, sizeof body.trace);
     body.forgetDays = s.forgetDays;
     body.engravePct = s.engravePct;

@@ -53,7 +53,8 @@ bool loadMemoryFile(const std::string& path, memfmt::MemoryFileHeader& header, M
 
 // Applies the value check a memory gets in the region (sanitizeState) to what a file holds:
 // trace and cart weights, Forget and Engrave, the played seconds. True when anything had to
-// change; the parts are then changed in place. yours may be null.
+// change; the parts are then changed in place. An Engrave below 0 % counts as a repair and
+// reads as -1, for the caller's setting to stand in. yours may be null.
 bool checkMemoryFileValues(MemoryFileBodyV1& body, memfmt::MemoryCartV1& cart, memfmt::MemoryYours* yours) noexcept;
 
 enum class CheckedLoad {
