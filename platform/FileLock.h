@@ -20,8 +20,16 @@ public:
 
     bool held() const noexcept { return fd_ >= 0; }
 
+    // Why the lock was not obtained, for the user to act on ("" when held): the name could not
+    // be opened (with the system's reason), it is not a plain file (a FIFO, a folder, a link,
+    // which is never followed), or another holder kept it past the wait.
+    std::string whyNotHeld() const;
+
 private:
+    enum class Failure { None, Open, NotPlainFile, Busy };
     int fd_ = -1;
+    Failure failure_ = Failure::None;
+    int error_ = 0;
 };
 
 } // namespace quillimore::platform

@@ -12,7 +12,7 @@ enum class ReadResult {
     Read,       // a regular file, read (up to the limit)
     Missing,    // nothing under the name
     NotRegular, // a FIFO, a device, a folder, a socket: never read
-    Failed,     // there, but could not be opened or read (permissions, I/O error)
+    Failed,     // there, but could not be opened or read (permissions, I/O error); errno says why
 };
 
 // Opens path without blocking (O_NONBLOCK), checks on the open descriptor that it is a regular
