@@ -435,7 +435,7 @@ MemoryState MachineMemory::firstMemory(uint64_t now)
         setTraceFrom(s, body);
         readForget = body.forgetDays;
         readEngrave = body.engravePct;
-    } else if (loaded == CheckedLoad::Unreadable) {
+    } else if (loaded == CheckedLoad::Unreadable || loaded == CheckedLoad::Refused) {
         std::memset(&s, 0, sizeof s); // start empty
     } else {
         // First run: a short stretch of a shipped memory over the first body.

@@ -4,6 +4,7 @@
 #include "mem/MemoryState.h"
 
 #include "platform/FileReplace.h"
+#include "platform/OwnFolders.h"
 #include "platform/Folders.h"
 #include "platform/RegularFile.h"
 #include "platform/Report.h"
@@ -110,6 +111,9 @@ CheckedLoad loadCheckedMemoryFile(const std::string& path, uint64_t now, MemoryF
     MemoryCartV1 c{};
     MemoryNameV3 n{};
     MemoryYours y{};
+    // Whatever another user's folder holds is neither trusted nor moved about.
+    if (!platform::ownFoldersUsable(path))
+        return CheckedLoad::Refused;
     if (!loadMemoryFile(path, h, b, c, &n, &y)) {
         if (!platform::pathExists(path))
             return CheckedLoad::Missing;
@@ -167,6 +171,9 @@ std::string memFileName(std::string_view name)
 
 bool setAsideUnreadable(const std::string& path, uint64_t now, const char* why)
 {
+    // Another user's file in another user's folder is not ours to move (ownFoldersUsable says so).
+    if (!platform::ownFoldersUsable(path))
+        return false;
     std::time_t t = static_cast<std::time_t>(now);
     std::tm local{};
     char stamp[32] = "unknown-time";

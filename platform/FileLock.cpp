@@ -2,6 +2,8 @@
 // alone, and it goes with the descriptor (a killed holder frees it at once).
 #include "platform/FileLock.h"
 
+#include "platform/OwnFolders.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +18,10 @@ namespace quillimore::platform {
 
 FileLock::FileLock(const std::string& path, int waitMs)
 {
+    if (!ownFoldersUsable(path)) {
+        failure_ = Failure::NotOwnFolder;
+        return;
+    }
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
@@ -70,6 +76,8 @@ std::string FileLock::whyNotHeld() const
         return "is not a plain file (a link, folder, pipe or device stands under its name)";
     case Failure::Busy:
         return "stayed locked by another instance";
+    case Failure::NotOwnFolder:
+        return "lies in a folder of another user's, which the instrument does not use";
     }
     return {};
 }

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/OwnFolders.h"
+
 namespace quillimore::platform {
 namespace {
 
@@ -25,6 +27,9 @@ int openWithoutBlocking(const std::string& path)
 ReadResult readRegularFile(const std::string& path, std::string& out, size_t maxBytes)
 {
     out.clear();
+    // Another user's folder may hold anything under the name; nothing is read from it.
+    if (!ownFoldersUsable(path))
+        return ReadResult::Failed;
     const int fd = openWithoutBlocking(path);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
@@ -66,6 +71,8 @@ ReadResult readRegularFile(const std::string& path, std::string& out, size_t max
 
 bool canOpenForReading(const std::string& path)
 {
+    if (!ownFoldersUsable(path))
+        return false;
     const int fd = openWithoutBlocking(path);
     if (fd < 0)
         return false;

@@ -16,7 +16,9 @@ enum class ReadResult {
 };
 
 // Opens path without blocking (O_NONBLOCK), checks on the open descriptor that it is a regular
-// file (links are followed), and reads at most maxBytes of it into out (cleared first). [any-thread]
+// file (links are followed), and reads at most maxBytes of it into out (cleared first). A path
+// among levels of the instrument's that another user owns is not read (Failed, EACCES).
+// [main-thread] or [editor-thread]
 ReadResult readRegularFile(const std::string& path, std::string& out, size_t maxBytes = static_cast<size_t>(-1));
 
 // True when path can be opened for reading, tested without blocking and without reading.
