@@ -7,6 +7,7 @@
 
 #include "panel/texts/Languages.h"
 #include "platform/FileReplace.h"
+#include "platform/OwnFolders.h"
 #include "platform/RegularFile.h"
 #include "platform/UserFolder.h"
 
@@ -41,6 +42,8 @@ std::string tourFilePath() { return folderPart(hintsLangFilePath()) + "tour-done
 std::string firstRunFilePath() { return folderPart(hintsLangFilePath()) + "first-run-done.txt"; }
 
 void ensureConfigDir(const std::string& path) {
+    // Nothing is made inside levels of the instrument's that another user owns.
+    if (!quillimore::platform::ownFoldersUsable(path)) return;
     const size_t p = lastSeparator(path);
     if (p == std::string::npos) return;
     const std::string parent = path.substr(0, p);

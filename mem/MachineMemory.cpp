@@ -473,7 +473,7 @@ MemoryState MachineMemory::firstMemory(uint64_t now)
     MemoryState s;
     std::memset(&s, 0, sizeof s);
     double readForget = 0.0;
-    double readEngrave = 0.0;
+    double readEngrave = -1.0; // below 0: none read
 
     const std::string path = storeDir_ + "/" + kLiveFileName;
     memfmt::MemoryFileHeader header{};
@@ -487,7 +487,7 @@ MemoryState MachineMemory::firstMemory(uint64_t now)
         setTraceFrom(s, body);
         readForget = body.forgetDays;
         readEngrave = body.engravePct;
-    } else if (loaded == CheckedLoad::Unreadable) {
+    } else if (loaded == CheckedLoad::Unreadable || loaded == CheckedLoad::Refused) {
         std::memset(&s, 0, sizeof s); // start empty
     } else {
         // First run: a short stretch of a shipped memory over the first body.
@@ -504,7 +504,9 @@ MemoryState MachineMemory::firstMemory(uint64_t now)
 
     s.updatedAt = now;
     s.forgetDays = readForget > 0.0 ? readForget : kDefaultForgetDays;
-    s.engravePct = readEngrave > 0.0 ? readEngrave : kDefaultEngravePct;
+    // Engrave 0 % is a setting like any other (nothing is written into the memory); a file
+    // that held no usable Engrave was set aside above, and the default stands in.
+    s.engravePct = readEngrave >= 0.0 ? readEngrave : kDefaultEngravePct;
     s.rate = 1.0;
     sanitizeWithDefaultSettings(s);
     return s;

@@ -4,6 +4,7 @@
 #include "mem/MemoryState.h"
 
 #include "platform/FileReplace.h"
+#include "platform/OwnFolders.h"
 #include "platform/Folders.h"
 #include "platform/RegularFile.h"
 #include "platform/Report.h"
@@ -85,8 +86,14 @@ bool checkMemoryFileValues(MemoryFileBodyV1& body, MemoryCartV1& cart, MemoryYou
                       std::memcmp(&s.engravePct, &body.engravePct, sizeof(double)) == 0 &&
                       std::memcmp(&s.cart, &cart, sizeof cart) == 0 &&
                       (yours == nullptr || std::memcmp(&s.yours, yours, sizeof *yours) == 0);
-    if (same)
+    // Engrave runs from 0 %; what lies below it is no setting at all, which the region's check
+    // leaves for its caller to replace. Read from a file it is a repair like any other, so the
+    // file is kept aside and said to be, not reset without a word; -1 stands for it.
+    const bool engraveBelowRange = s.engravePct < 0.0;
+    if (same && !engraveBelowRange)
         return false;
+    if (engraveBelowRange)
+        s.engravePct = -1.0;
     std::memcpy(body.trace, s.trace, sizeof body.trace);
     body.forgetDays = s.forgetDays;
     body.engravePct = s.engravePct;
@@ -104,6 +111,9 @@ CheckedLoad loadCheckedMemoryFile(const std::string& path, uint64_t now, MemoryF
     MemoryCartV1 c{};
     MemoryNameV3 n{};
     MemoryYours y{};
+    // Whatever another user's folder holds is neither trusted nor moved about.
+    if (!platform::ownFoldersUsable(path))
+        return CheckedLoad::Refused;
     if (!loadMemoryFile(path, h, b, c, &n, &y)) {
         if (!platform::pathExists(path))
             return CheckedLoad::Missing;
@@ -161,6 +171,9 @@ std::string memFileName(std::string_view name)
 
 bool setAsideUnreadable(const std::string& path, uint64_t now, const char* why)
 {
+    // Another user's file in another user's folder is not ours to move (ownFoldersUsable says so).
+    if (!platform::ownFoldersUsable(path))
+        return false;
     std::time_t t = static_cast<std::time_t>(now);
     std::tm local{};
     char stamp[32] = "unknown-time";

@@ -53,7 +53,8 @@ bool loadMemoryFile(const std::string& path, memfmt::MemoryFileHeader& header, M
 
 // Applies the value check a memory gets in the region (sanitizeState) to what a file holds:
 // trace and cart weights, Forget and Engrave, the played seconds. True when anything had to
-// change; the parts are then changed in place. yours may be null.
+// change; the parts are then changed in place. An Engrave below 0 % counts as a repair and
+// reads as -1, for the caller's setting to stand in. yours may be null.
 bool checkMemoryFileValues(MemoryFileBodyV1& body, memfmt::MemoryCartV1& cart, memfmt::MemoryYours* yours) noexcept;
 
 enum class CheckedLoad {
@@ -61,12 +62,14 @@ enum class CheckedLoad {
     Repaired,   // read, with values the check had to change; the file was set aside
     Unreadable, // there, but not a memory file this build reads; set aside (when it could be)
     Missing,    // nothing under the name
+    Refused,    // in a folder of the instrument's that another user owns: not read, not moved
 };
 
 // Reads path like loadMemoryFile, then applies checkMemoryFileValues. A file that is there but
 // cannot be read, or whose values needed repairs, is moved aside (setAsideUnreadable) before
 // its memory can be saved over it: nothing of the user's is lost without a copy. The outputs
-// are written only for Read and Repaired. now: wall-clock s, for the aside name. [main-thread]
+// are written only for Read and Repaired. now: wall-clock s, for the aside name. A path among
+// levels of the instrument's that another user owns is Refused, touching nothing. [main-thread]
 CheckedLoad loadCheckedMemoryFile(const std::string& path, uint64_t now, memfmt::MemoryFileHeader& header,
                                   MemoryFileBodyV1& body, memfmt::MemoryCartV1& cart, memfmt::MemoryNameV3* name,
                                   memfmt::MemoryYours* yours);
@@ -99,7 +102,8 @@ inline constexpr const char* kUnreadableReason = "could not be read as a memory 
 // Moves a file that exists but cannot be read as a memory file (or whose values needed
 // repairs) out of the way, to "<path>.unreadable-<local date and time>", so that the next save
 // does not destroy what the user may still want to recover, and says so (platform::report),
-// why completing "<path> ...". True when the file is gone from path afterwards.
+// why completing "<path> ...". True when the file is gone from path afterwards. A file among
+// levels of the instrument's that another user owns is left where it is (false).
 bool setAsideUnreadable(const std::string& path, uint64_t now, const char* why = kUnreadableReason);
 
 // Says once that the memory cannot be saved to path (error: the errno of the failure), however

@@ -2,6 +2,8 @@
 // alone, and it goes with the descriptor (a killed holder frees it at once).
 #include "platform/FileLock.h"
 
+#include "platform/OwnFolders.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,20 +11,30 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace quillimore::platform {
 
 FileLock::FileLock(const std::string& path, int waitMs)
 {
+    if (!ownFoldersUsable(path)) {
+        failure_ = Failure::NotOwnFolder;
+        return;
+    }
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    if (fd < 0) {
+        error_ = errno;
+        // O_NOFOLLOW met a link; ENXIO: a socket, or a FIFO nobody reads.
+        failure_ = error_ == ELOOP || error_ == ENXIO || error_ == EISDIR ? Failure::NotPlainFile : Failure::Open;
         return;
+    }
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        failure_ = Failure::NotPlainFile;
         ::close(fd);
         return;
     }
@@ -39,13 +51,35 @@ FileLock::FileLock(const std::string& path, int waitMs)
             fd_ = fd;
             return;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR)
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            failure_ = Failure::Open;
+            error_ = errno;
             break;
-        if (Clock::now() >= deadline)
+        }
+        if (Clock::now() >= deadline) {
+            failure_ = Failure::Busy;
             break;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     ::close(fd);
+}
+
+std::string FileLock::whyNotHeld() const
+{
+    switch (failure_) {
+    case Failure::None:
+        return {};
+    case Failure::Open:
+        return std::string("cannot be opened (") + std::strerror(error_) + ")";
+    case Failure::NotPlainFile:
+        return "is not a plain file (a link, folder, pipe or device stands under its name)";
+    case Failure::Busy:
+        return "stayed locked by another instance";
+    case Failure::NotOwnFolder:
+        return "lies in a folder of another user's, which the instrument does not use";
+    }
+    return {};
 }
 
 FileLock::~FileLock()

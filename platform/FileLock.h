@@ -20,8 +20,17 @@ public:
 
     bool held() const noexcept { return fd_ >= 0; }
 
+    // Why the lock was not obtained, for the user to act on ("" when held): the name could not
+    // be opened (with the system's reason), it is not a plain file (a FIFO, a folder, a link,
+    // which is never followed), another holder kept it past the wait, or it lies among levels
+    // of the instrument's that another user owns (ownFoldersUsable).
+    std::string whyNotHeld() const;
+
 private:
+    enum class Failure { None, Open, NotPlainFile, Busy, NotOwnFolder };
     int fd_ = -1;
+    Failure failure_ = Failure::None;
+    int error_ = 0;
 };
 
 } // namespace quillimore::platform

@@ -2,6 +2,7 @@
 #include "platform/FileReplace.h"
 
 #include "platform/Folders.h"
+#include "platform/OwnFolders.h"
 #include "platform/ProcessIdentity.h"
 
 #include <fcntl.h>
@@ -90,6 +91,9 @@ void setReplaceFileBeforeRenameHook(void (*hook)()) { gBeforeRename.store(hook);
 
 bool replaceFile(const std::string& path, const void* data, size_t size)
 {
+    // Nothing is written among levels of the instrument's that another user owns.
+    if (!ownFoldersUsable(path))
+        return false;
     const std::string temporary = temporaryFor(path);
     // O_NOFOLLOW and O_NONBLOCK: whatever stands under the temporary's name (a stale link, a
     // FIFO) is never written through or waited on; the regular-file check below refuses it.

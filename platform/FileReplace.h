@@ -15,7 +15,8 @@ namespace quillimore::platform {
 // temporary's name fits wherever the final name does. The writer holds an flock on its
 // temporary until the rename, which is how removeStaleTemporaries tells it is alive. The
 // folder must exist. False on any failure, with errno telling why, and then path is untouched
-// and no temporary is left. [any-thread]
+// and no temporary is left; also when path lies among levels of the instrument's that another
+// user owns (ownFoldersUsable, EACCES). [main-thread] or [editor-thread]
 bool replaceFile(const std::string& path, const void* data, size_t size);
 
 // Removes from folder the temporaries of replaceFile whose writer is gone (killed between its

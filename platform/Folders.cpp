@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "platform/OwnFolders.h"
+
 namespace quillimore::platform {
 namespace {
 
@@ -22,6 +24,10 @@ bool isFolder(const std::string& path)
 bool createFolders(const std::string& path)
 {
     if (path.empty())
+        return false;
+    // Nothing is made inside, or chmod-ed, among levels of the instrument's that another user
+    // owns: the files would be theirs to swap or read.
+    if (!ownFoldersUsable(path))
         return false;
     // Every "/" after the first character ends one level; the leading "/" of an absolute
     // path is not a level of its own. A level made here is the user's alone: its mode is set
@@ -47,6 +53,8 @@ bool createFolders(const std::string& path)
 std::vector<std::string> listFiles(const std::string& folder)
 {
     std::vector<std::string> names;
+    if (!ownFoldersUsable(folder))
+        return names;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr)
         return names;

@@ -10,12 +10,14 @@ namespace quillimore::platform {
 // Creates every missing level of path with mode 0700 (whatever the umask), from the top down,
 // and closes path itself to others (0700) when it is a folder of the user's that an earlier
 // version left open. True when path is a folder afterwards; a level that cannot be made is not
-// an error by itself, since most levels already exist. Used for the per-user data folders
-// only. [any-thread]
+// an error by itself, since most levels already exist. False, making nothing, when the
+// instrument's own levels in path belong to another user (ownFoldersUsable). Used for the
+// per-user data folders only. [main-thread] or [editor-thread]
 bool createFolders(const std::string& path);
 
 // Names of the regular files (and links to them) directly in folder, in no particular order;
-// empty when the folder is missing or unreadable. "." and ".." are never listed. [any-thread]
+// empty when the folder is missing or unreadable, or lies among levels of the instrument's that
+// another user owns. "." and ".." are never listed. [main-thread] or [editor-thread]
 std::vector<std::string> listFiles(const std::string& folder);
 
 // False only when nothing exists under path ("no such file"); any other answer, an unreadable

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/OwnFolders.h"
+
 namespace quillimore::platform {
 namespace {
 
@@ -25,12 +27,17 @@ int openWithoutBlocking(const std::string& path)
 ReadResult readRegularFile(const std::string& path, std::string& out, size_t maxBytes)
 {
     out.clear();
+    // Another user's folder may hold anything under the name; nothing is read from it.
+    if (!ownFoldersUsable(path))
+        return ReadResult::Failed;
     const int fd = openWithoutBlocking(path);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     struct stat st{};
     if (::fstat(fd, &st) != 0) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return ReadResult::Failed;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -39,6 +46,7 @@ ReadResult readRegularFile(const std::string& path, std::string& out, size_t max
     }
     char piece[4096];
     ReadResult result = ReadResult::Read;
+    int error = 0;
     while (out.size() < maxBytes) {
         const size_t want = maxBytes - out.size() < sizeof piece ? maxBytes - out.size() : sizeof piece;
         const ssize_t n = ::read(fd, piece, want);
@@ -46,6 +54,7 @@ ReadResult readRegularFile(const std::string& path, std::string& out, size_t max
             continue;
         if (n < 0) {
             result = ReadResult::Failed;
+            error = errno;
             break;
         }
         if (n == 0)
@@ -53,13 +62,17 @@ ReadResult readRegularFile(const std::string& path, std::string& out, size_t max
         out.append(piece, static_cast<size_t>(n));
     }
     ::close(fd);
-    if (result != ReadResult::Read)
+    if (result != ReadResult::Read) {
         out.clear();
+        errno = error;
+    }
     return result;
 }
 
 bool canOpenForReading(const std::string& path)
 {
+    if (!ownFoldersUsable(path))
+        return false;
     const int fd = openWithoutBlocking(path);
     if (fd < 0)
         return false;

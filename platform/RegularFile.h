@@ -12,11 +12,13 @@ enum class ReadResult {
     Read,       // a regular file, read (up to the limit)
     Missing,    // nothing under the name
     NotRegular, // a FIFO, a device, a folder, a socket: never read
-    Failed,     // there, but could not be opened or read (permissions, I/O error)
+    Failed,     // there, but could not be opened or read (permissions, I/O error); errno says why
 };
 
 // Opens path without blocking (O_NONBLOCK), checks on the open descriptor that it is a regular
-// file (links are followed), and reads at most maxBytes of it into out (cleared first). [any-thread]
+// file (links are followed), and reads at most maxBytes of it into out (cleared first). A path
+// among levels of the instrument's that another user owns is not read (Failed, EACCES).
+// [main-thread] or [editor-thread]
 ReadResult readRegularFile(const std::string& path, std::string& out, size_t maxBytes = static_cast<size_t>(-1));
 
 // True when path can be opened for reading, tested without blocking and without reading.

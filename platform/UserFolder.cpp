@@ -10,7 +10,7 @@
 namespace quillimore::platform {
 namespace {
 
-constexpr const char* kAppLevels = "/VemoAudio/Quillimore";
+const std::string kAppLevels = std::string("/") + kMakerFolderName + "/" + kProductFolderName;
 
 bool isSet(const char* s) { return s != nullptr && s[0] != '\0'; }
 
@@ -31,12 +31,12 @@ std::string passwdHome()
 std::string userDataFolderFrom(const char* xdgDataHome, const char* home, const char* passwdHomeDir)
 {
     if (isSet(xdgDataHome))
-        return std::string(xdgDataHome) + kAppLevels;
+        return xdgDataHome + kAppLevels;
     if (isSet(home))
         return std::string(home) + "/.local/share" + kAppLevels;
     if (isSet(passwdHomeDir))
         return std::string(passwdHomeDir) + "/.local/share" + kAppLevels;
-    return std::string(".") + kAppLevels;
+    return "." + kAppLevels;
 }
 
 std::string userDataFolder()

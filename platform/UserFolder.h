@@ -6,6 +6,10 @@
 
 namespace quillimore::platform {
 
+// The instrument's own two levels below the base folder: the maker's, then the product's.
+inline constexpr const char* kMakerFolderName = "VemoAudio";
+inline constexpr const char* kProductFolderName = "Quillimore";
+
 // The folder, with "/" separators and no trailing one:
 //   $XDG_DATA_HOME/VemoAudio/Quillimore, else $HOME/.local/share/VemoAudio/Quillimore,
 //   else <home from the password database>/.local/share/VemoAudio/Quillimore,

@@ -130,8 +130,11 @@ public:
     int uiPresetCount() const;
     int uiPresetAbsIndex() const;
     bool presetEdited() const;
-    // Locked: the file "presets.txt" in the store folder.
-    void loadUserPresetsLocked();
+    // Locked: the file "presets.txt" in the store folder. The load gives false only when a
+    // file is there that could not be read, and then says so: no change may be written over
+    // a library that was not read.
+    bool loadUserPresetsLocked();
+    bool reloadUserPresetsForChangeLocked();
     bool writeUserPresetsLocked();
 
     // ---- sealed copy, undo and A/B ([editor-thread] unless tagged)

@@ -8,6 +8,7 @@
 #include "mem/Biography.h"
 #include "mem/MemoryFile.h"
 #include "platform/Folders.h"
+#include "platform/OwnFolders.h"
 #include "platform/RegularFile.h"
 #include "platform/Report.h"
 #include "plugin/Quillimore.h"
@@ -61,7 +62,9 @@ bool Quillimore::serviceMemoryOps(uint64_t now) {
             case MemoryRequest::kSaveLive: served = saveLiveAs(dir, request.name, now); break;
             case MemoryRequest::kLoadFile: served = loadSaved(dir, request.name, now); break;
             case MemoryRequest::kDeleteFile:
-                std::remove((dir + "/" + mem::memFileName(request.name)).c_str());
+                // Never in a folder of another user's, whose files are not the user's to remove.
+                if (platform::ownFoldersUsable(dir))
+                    std::remove((dir + "/" + mem::memFileName(request.name)).c_str());
                 break;
             default: break;
         }

@@ -1,6 +1,7 @@
 // Quillimore: factory and user preset recall, the shared user-preset library, program changes.
 #include <algorithm>
 
+#include "platform/Report.h"
 #include "plugin/FactoryPreset.h"
 #include "plugin/ParamId.h"
 #include "plugin/PresetMatch.h"
@@ -83,8 +84,46 @@ void Quillimore::recallProgram(int program) {
     programRecallCount.fetch_add(1);
 }
 
-void Quillimore::loadUserPresetsLocked() {
-    loadUserPresetFile(presetsFilePath(machine.storeDir()), userPresets);
+namespace {
+
+// Reads the library into `list`; false when a file is there that could not be read, with
+// `why` naming it and the reason.
+bool readLibrary(const std::string& storeDir, std::vector<UserPreset>& list, std::string& why) {
+    const std::string path = presetsFilePath(storeDir);
+    std::string unreadable;
+    if (loadUserPresetFile(path, list, unreadable) || unreadable.empty()) {
+        platform::reportRecovered("presets:" + path);
+        why.clear();
+        return true;
+    }
+    why = path + " " + unreadable;
+    return false;
+}
+
+// A change of the library that did not happen, and why, for the user to act on.
+void reportRefusedChange(const std::string& why) {
+    platform::report(platform::Severity::Error, "Quillimore: the user presets were not changed: " + why);
+}
+
+}  // namespace
+
+bool Quillimore::loadUserPresetsLocked() {
+    std::string why;
+    if (readLibrary(machine.storeDir(), userPresets, why)) return true;
+    // Said once however often the idle tick reloads; every refused change says it again.
+    platform::reportOnce(platform::Severity::Error, "presets:" + presetsFilePath(machine.storeDir()),
+                         "Quillimore: the user presets in " + why +
+                             "; no preset is saved, renamed or deleted until it can be read");
+    return false;
+}
+
+// The library, read again for a change under the file lock: false (said) when a file is there
+// that could not be read, since writing the list would replace every preset in it.
+bool Quillimore::reloadUserPresetsForChangeLocked() {
+    std::string why;
+    if (readLibrary(machine.storeDir(), userPresets, why)) return true;
+    reportRefusedChange(why + ", and writing would lose every preset in it");
+    return false;
 }
 
 bool Quillimore::writeUserPresetsLocked() {
@@ -116,10 +155,13 @@ bool Quillimore::savePreset(const std::string& name) {
     // Another instance's save between our reload and our rewrite would be lost: a save that
     // cannot have the file to itself does not happen, and says so.
     const UserPresetFileLock fileLock(machine.storeDir());
-    if (!fileLock.held()) return false;
+    if (!fileLock.held()) {
+        reportRefusedChange(fileLock.whyNotHeld());
+        return false;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex);
-        loadUserPresetsLocked();
+        if (!reloadUserPresetsForChangeLocked()) return false;
         storeUserPreset(userPresets, record);
         if (!writeUserPresetsLocked()) return false;
         presetName = name;
@@ -133,11 +175,14 @@ bool Quillimore::renamePresetByName(const std::string& oldName, const std::strin
     // refused by the list rule after the reload.
     if (!newName.empty() && !isSavablePresetName(newName)) return false;
     const UserPresetFileLock fileLock(machine.storeDir());
-    if (!fileLock.held()) return false;
+    if (!fileLock.held()) {
+        reportRefusedChange(fileLock.whyNotHeld());
+        return false;
+    }
     bool written;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        loadUserPresetsLocked();
+        if (!reloadUserPresetsForChangeLocked()) return false;
         if (!renameUserPreset(userPresets, oldName, newName)) return false;
         written = writeUserPresetsLocked();
         if (presetName == oldName) presetName = newName;
@@ -149,11 +194,14 @@ bool Quillimore::renamePresetByName(const std::string& oldName, const std::strin
 
 bool Quillimore::deletePresetByName(const std::string& name) {
     const UserPresetFileLock fileLock(machine.storeDir());
-    if (!fileLock.held()) return false;
+    if (!fileLock.held()) {
+        reportRefusedChange(fileLock.whyNotHeld());
+        return false;
+    }
     bool written;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        loadUserPresetsLocked();
+        if (!reloadUserPresetsForChangeLocked()) return false;
         if (!deleteUserPreset(userPresets, name)) return false;
         written = writeUserPresetsLocked();
         if (presetName == name) presetName.clear();

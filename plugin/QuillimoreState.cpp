@@ -5,6 +5,7 @@
 
 #include "plugin/ParamId.h"
 #include "plugin/Quillimore.h"
+#include "mem/MemoryState.h"
 #include "plugin/StateChunk.h"
 
 namespace quillimore {
@@ -109,6 +110,9 @@ void Quillimore::uiSealFromMachine() {
     if (!machine.isOpen() || machine.region() == nullptr) return;
     mem::MemoryState live = mem::defaultState();
     if (!machine.readMemory(live)) return;
+    // The region is shared with every process of the user and may hold anything: the sealed
+    // copy takes only what the instrument could have written (a NaN would zero the partials).
+    mem::sanitizeState(live);
     SealedCopy seal;
     seal.sealed = true;
     seal.time = static_cast<int64_t>(std::time(nullptr));

@@ -25,15 +25,24 @@ class UserPresetFileLock {
   static constexpr int kWaitMs = 3000;
   explicit UserPresetFileLock(const std::string& storeDir);
   bool held() const noexcept { return lock_.held(); }
+  // "<lock path> <reason>" when not held, "" when held.
+  std::string whyNotHeld() const;
 
  private:
   static const std::string& preparedFolder(const std::string& storeDir);
+  std::string path_;
   platform::FileLock lock_;
 };
 
 // Clears `list`, then reads the file whole (4096-byte pieces, until a read gives nothing) and
 // parses it. A file that cannot be opened leaves the list empty and gives false.
 bool loadUserPresetFile(const std::string& path, std::vector<UserPreset>& list);
+
+// The same, saying why a file that is there could not be read: `unreadable` is "" when the file
+// was read or nothing is under the name, else the reason (no permission, a folder or a pipe in
+// its place, an I/O error). A library that is there but unreadable must never be replaced by
+// one made without it.
+bool loadUserPresetFile(const std::string& path, std::vector<UserPreset>& list, std::string& unreadable);
 
 // Writes `list` through a temporary file that is flushed to disk and renamed over the old one
 // (the old file is never removed first, so every reader finds a whole file). The folder's

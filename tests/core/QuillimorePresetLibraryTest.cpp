@@ -1,6 +1,7 @@
 // Tests of the user preset library through the plug-in: save, rename and delete keep the preset
 // name in step, the combined index and the edited flag follow, and two instances in two
 // processes see each other's changes through the region's user-presets revision.
+#include "platform/Report.h"
 #include "plugin/FactoryPreset.h"
 #include "plugin/ParamId.h"
 #include "plugin/UserPresetFile.h"
@@ -8,9 +9,11 @@
 #include "tests/support/WaitUntil.h"
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -221,6 +224,127 @@ TEST_F(UserPresetLibrary, ASaveThatCannotHaveTheFileToItselfReportsFalseAndChang
     EXPECT_EQ(fileText(folder / "presets.txt"), before);
     EXPECT_EQ(p.uiPresetName(), "Kept");
     EXPECT_TRUE(p.savePreset("Landed")) << "the lock is free again";
+}
+
+std::vector<std::string> gReports;
+void keepReport(platform::Severity, const char* message) { gReports.emplace_back(message); }
+
+// Reports heard while alive.
+struct HeardReports {
+    HeardReports() {
+        gReports.clear();
+        platform::setReportSink(&keepReport);
+    }
+    ~HeardReports() { platform::setReportSink(nullptr); }
+    bool any(const std::string& a, const std::string& b) const {
+        for (const std::string& m : gReports)
+            if (m.find(a) != std::string::npos && m.find(b) != std::string::npos) return true;
+        return false;
+    }
+};
+
+// A library the user cannot read: a file another user owns with no permission for others, as
+// a run under sudo leaves it, or a folder in its place. Every change is refused, says why, and
+// leaves the file as it was. Root reads any file, so as root the instance runs in a child
+// process under another uid, which the file's mode then binds.
+TEST_F(UserPresetLibrary, ALibraryThatCannotBeReadIsNeverReplacedAndTheRefusalSaysWhy) {
+    constexpr uid_t kOther = 65534;
+    const bool root = ::geteuid() == 0;
+    const std::string path = presetsFilePath(folder.string());
+    const struct {
+        const char* what;
+        bool asFolder;
+        const char* reason;
+    } cases[] = {
+        {"no permission to read", false, "Permission denied"},
+        {"a folder in its place", true, "not a plain file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path);
+        if (c.asFolder) {
+            std::filesystem::create_directory(path);
+            std::ofstream(path + "/inside") << "kept";
+        } else {
+            std::ofstream(path) << "p1 1 2 3\tEarlier work\n";
+            ::chmod(path.c_str(), 0);
+        }
+        if (root) {
+            ASSERT_EQ(::chown(folder.c_str(), kOther, kOther), 0);
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Nothing of the test machinery here: each check that fails names itself by the code.
+            if (root && (::setresgid(kOther, kOther, kOther) != 0 || ::setresuid(kOther, kOther, kOther) != 0))
+                ::_exit(90);
+            HeardReports heard;
+            TestPlug p(folder.string(), region);
+            p.OnIdle();
+            if (!p.uiUserPresetNames().empty()) ::_exit(1);
+            if (!heard.any(path, c.reason)) ::_exit(2);  // the tick's reload says it once
+            if (p.savePreset("New")) ::_exit(3);
+            if (p.renamePresetByName("Earlier work", "Later")) ::_exit(4);
+            if (p.deletePresetByName("Earlier work")) ::_exit(5);
+            if (p.uiPresetName() != "Init") ::_exit(6);
+            int refusals = 0;
+            for (const std::string& m : gReports)
+                refusals += m.find("not changed") != std::string::npos && m.find(path) != std::string::npos &&
+                            m.find(c.reason) != std::string::npos;
+            ::_exit(refusals == 3 ? 0 : 7);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failed check";
+        if (root) {
+            ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+        }
+        if (c.asFolder) {
+            EXPECT_EQ(fileText(path + "/inside"), "kept");
+        } else {
+            ::chmod(path.c_str(), 0600);
+            EXPECT_EQ(fileText(path), "p1 1 2 3\tEarlier work\n") << "the library was replaced";
+        }
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(e.path().filename().string().find(".tmp."), std::string::npos) << e.path();
+    }
+}
+
+// A save that cannot take the library's lock because something that is not a lock file stands
+// under its name says so, naming the lock and the reason, and changes nothing.
+TEST_F(UserPresetLibrary, ALockThatCannotBeTakenRefusesTheChangeAndSaysWhy) {
+    TestPlug& p = makePlug();
+    p.OnIdle();
+    ASSERT_TRUE(p.savePreset("Kept"));
+    const std::string before = fileText(folder / "presets.txt");
+    const std::string lock = (folder / "presets.lock").string();
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+        {"a link", [&] { ASSERT_EQ(::symlink((folder / "elsewhere").c_str(), lock.c_str()), 0); }},
+        {"a folder", [&] { std::filesystem::create_directory(lock); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(lock);
+        c.make();
+        HeardReports heard;
+        EXPECT_FALSE(p.savePreset("Lost"));
+        EXPECT_FALSE(p.renamePresetByName("Kept", "Other"));
+        EXPECT_FALSE(p.deletePresetByName("Kept"));
+        EXPECT_EQ(gReports.size(), 3u);
+        for (const std::string& m : gReports) {
+            EXPECT_NE(m.find(lock + " is not a plain file"), std::string::npos) << m;
+            EXPECT_NE(m.find("not changed"), std::string::npos) << m;
+        }
+        EXPECT_EQ(fileText(folder / "presets.txt"), before);
+        EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere")) << "the link was followed";
+    }
+    std::filesystem::remove_all(lock);
+    EXPECT_TRUE(p.savePreset("Landed")) << "a lock file can be made again";
 }
 
 TEST_F(UserPresetLibrary, AFileChangedWithoutARevisionIsNotReloaded) {

@@ -3,7 +3,9 @@
 #include "plugin/StateChunk.h"
 #include "tests/support/PluginFixture.h"
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 namespace quillimore::test {
 namespace {
@@ -89,6 +91,32 @@ TEST_F(SavedState, AStateWithoutSealClearsTheInstancesSeal) {
     EXPECT_FALSE(p.sealed);
     for (const auto& v : p.sealTrace) EXPECT_EQ(v.load(), 0.0);
     EXPECT_EQ(p.generation.load() - gen, 6) << "+2 params, +1 +1 seal, +2 end";
+}
+
+TEST_F(SavedState, FreezingAHostileRegionSealsOnlyWhatTheInstrumentCouldHold) {
+    TestPlug& p = makePlug();
+    p.OnIdle();
+    ASSERT_TRUE(p.machine.isOpen());
+    // What another process of the user may have left in the shared region.
+    mem::MemoryState m = memoryOf(p);
+    for (int i = 0; i < dsp::kModeCount; ++i) m.trace[i] = 0.5 + 0.01 * i;
+    m.trace[3] = std::nan("");
+    m.trace[5] = 1e300;
+    m.trace[7] = -4.0;
+    m.cart.weight[2] = std::numeric_limits<float>::infinity();
+    m.cart.weight[9] = 1.5f;
+    p.machine.region()->memory.store(m);
+
+    p.uiSealFromMachine();
+    ASSERT_TRUE(p.sealed);
+    for (int i = 0; i < dsp::kModeCount; ++i) {
+        // NaN and negative ink are none; too much ink is the most a trace holds.
+        const double want = i == 3 || i == 7 ? 0.0 : i == 5 ? 20.0 : m.trace[i];
+        EXPECT_EQ(p.sealTrace[i].load(), want) << "mode " << i;
+    }
+    for (const auto& v : p.sealTrace) EXPECT_TRUE(std::isfinite(v.load()));
+    EXPECT_EQ(p.sealCart.weight[2], 0.0f);
+    EXPECT_EQ(p.sealCart.weight[9], 1.5f);
 }
 
 TEST_F(SavedState, NotAStateChangesNothing) {

@@ -287,7 +287,9 @@ TEST(MemoryFileCheck, ValuesTheInstrumentCannotHoldAreRepairedAndSaid)
         {"Forget not finite", 344, kNaN, true, 0.0}, // 0: the caller's settings stand in
         {"Forget 0, not set", 344, 0.0, false, 0.0},
         {"Engrave 1e308 %", 352, 1e308, true, 200.0},
-        {"Engrave -1, not set", 352, -1.0, false, -1.0},
+        {"Engrave 0 %", 352, 0.0, false, 0.0},
+        {"Engrave -1", 352, -1.0, true, -1.0}, // -1: the caller's setting stands in
+        {"Engrave -1e308 %", 352, -1e308, true, -1.0},
         {"a NaN trace value", 24 + 8 * 5, kNaN, true, 0.0},
         {"a trace value of 25", 24 + 8 * 5, 25.0, true, 20.0},
         {"a negative cart weight", 360 + 4 * 20, -3.0, true, 0.0},
@@ -334,6 +336,7 @@ TEST(MemoryFileCheck, ALoadThatNeededRepairsKeepsTheOriginalAside)
     } cases[] = {
         {"a sound file", fullImage(), qm::CheckedLoad::Read, 1},
         {"Engrave 1e308", [] { Bytes b = fullImage(); put(b, 352, 1e308); return b; }(), qm::CheckedLoad::Repaired, 1},
+        {"Engrave -1e308", [] { Bytes b = fullImage(); put(b, 352, -1e308); return b; }(), qm::CheckedLoad::Repaired, 1},
         {"not a memory file", Bytes{1, 2, 3}, qm::CheckedLoad::Unreadable, 1},
     };
     for (const auto& c : cases) {

@@ -28,10 +28,10 @@ struct Case {
 
 // Out of range on both sides, not finite, and inside (kept exactly).
 const Case kCases[] = {
-    {0, 1e300, 1.8},  {0, -7.0, -1.1},    {0, 0.35, 0.35},   {0, kNaN, 0.35},
-    {1, 1e300, 100.0}, {1, -1e300, -40.0}, {1, -50.0, -40.0}, {1, 2.5, 2.5},     {1, kInf, 0.0},
-    {2, 1e300, 100.0}, {2, -3.0, 0.0},     {2, 0.16, 0.16},   {2, -kInf, 0.0},
-    {3, 1000.0, 20.0}, {3, -2.0, 0.0},     {3, 6.0, 6.0},     {3, kNaN, 1.4},
+    {0, 1e300, 1.4},  {0, -7.0, -0.1},   {0, 1.2, 1.2},    {0, 0.0, 0.0},   {0, kNaN, 0.35},
+    {1, 1e300, 4.0},  {1, -1e300, -1.0}, {1, -50.0, -1.0}, {1, 3.0, 3.0},   {1, 2.5, 2.5},  {1, kInf, 0.0},
+    {2, 1e300, 0.2},  {2, 100.0, 0.2},   {2, -3.0, 0.0},   {2, 0.16, 0.16}, {2, -kInf, 0.0},
+    {3, 1000.0, 7.0}, {3, 20.0, 7.0},    {3, -2.0, 0.5},   {3, 6.0, 6.0},   {3, 1.0, 1.0},  {3, kNaN, 1.4},
 };
 
 std::array<double, kCharacterCount> withValue(const Case& c) {
@@ -94,6 +94,8 @@ TEST(CharacterRange, APresetsFileLineIsHeldToTheRange) {
     // A spelling the reader does not take as a number keeps the default, which is in range.
     EXPECT_GE(got, kCharacterMin[static_cast<size_t>(c.index)]) << describe(c);
     EXPECT_LE(got, kCharacterMax[static_cast<size_t>(c.index)]) << describe(c);
-    if (std::isfinite(c.raw)) EXPECT_EQ(got, c.held) << describe(c);
+    if (std::isfinite(c.raw)) {
+      EXPECT_EQ(got, c.held) << describe(c);
+    }
   }
 }

@@ -157,7 +157,7 @@ TEST(PresetLibraryWrite, RoundTripsValuesCharacterAndAwkwardNames) {
       list[k].values[i] = kParamSpecs[i].min + (kParamSpecs[i].max - kParamSpecs[i].min) * 0.125 * (k + 1);
       list[k].has[i] = true;
     }
-    list[k].character = {0.125 * k, -1.5, 2.25, 4.0};
+    list[k].character = {0.125 * k, -0.5, 0.125, 4.0};
   }
   std::vector<UserPreset> back;
   parseLibraryText(formatLibraryText(list), back);

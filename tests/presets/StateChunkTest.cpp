@@ -77,7 +77,7 @@ Bytes abPayload(std::int32_t count, std::uint8_t side, double fill = 3.0) {
     p.b.push_back(1);
     p.zeros(7);
     for (int i = 0; i < 40; ++i) p.f64(fill + i + 100 * h);
-    p.f64(0.1).f64(0.2).f64(0.3).f64(0.4);
+    p.f64(0.1).f64(0.2).f64(0.15).f64(0.6);
   }
   return p.b;
 }
@@ -124,7 +124,7 @@ StateRecord sampleState() {
     AbHalf& half = s.ab.halves[h];
     half.valid = true;
     for (int i = 0; i < kParamCount; ++i) half.params[i] = 10.0 * h + i;
-    half.character = {0.1 * (h + 1), 0.2, 0.3, 1.1};
+    half.character = {0.1 * (h + 1), 0.2, 0.15, 1.1};
   }
   s.ab.side = 1;
   return s;
@@ -450,7 +450,7 @@ TEST(StateChunkRead, AbSectionCountsAndSides) {
         const double expected = i < c.restored ? 3.0 + i + 100 * h : 0.0;
         EXPECT_EQ(half.params[i], expected) << "count " << c.count << " half " << h << " value " << i;
       }
-      EXPECT_EQ(half.character[3], 0.4);
+      EXPECT_EQ(half.character[3], 0.6);
     }
   }
 }
