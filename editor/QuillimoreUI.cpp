@@ -2,6 +2,7 @@
 // render step.
 #include "editor/QuillimoreUI.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -200,13 +201,23 @@ void QuillimoreUI::threadFunc(InitData data, std::shared_ptr<EditorSetup> hs) {
 bool QuillimoreUI::setup(unsigned long parent, int width, int height) {
     if (world == nullptr) world = window::Connection::open().release();
     if (world == nullptr) return false;
-    std::unique_ptr<window::View> made = window::View::create(*world, parent, width, height, kBackground);
+    // The size comes in panel units; the window is made in pixels at the host's scale, else the
+    // screen's.
+    const float screen = world->scaleFactor();
+    float s = screen;
+    if (plugin != nullptr) {
+        plugin->setScreenScale(screen);
+        s = plugin->editorScale();
+    }
+    const int pw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * s)));
+    const int ph = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * s)));
+    std::unique_ptr<window::View> made = window::View::create(*world, parent, pw, ph, kBackground);
     if (made == nullptr) {
         teardown();
         return false;
     }
     view = made.release();
-    deviceScale = world->scaleFactor();
+    deviceScale = screen;
     realise();
     view->mapPassively();
     return true;

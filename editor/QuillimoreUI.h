@@ -55,7 +55,8 @@ public:
     QuillimoreUI& operator=(const QuillimoreUI&) = delete;
 
     // ---- life cycle ([main-thread])
-    // Starts the editor thread and waits (at most 2 s) for its set-up. True when the window
+    // Starts the editor thread and waits (at most 2 s) for its set-up; width × height in panel
+    // units, the window is made at that times the plug-in's editor scale. True when the window
     // exists; false when it could not be made (no display, no connection, no window): the thread
     // has then ended or been let go, and the caller deletes the object. Once per object.
     bool Open(unsigned long parent, int width, int height, Quillimore& plug);
@@ -72,6 +73,7 @@ public:
     // ---- the editor thread ([editor-thread])
     void threadFunc(InitData data, std::shared_ptr<EditorSetup> handshake);
     // Makes the connection and the view and shows it; false (with nothing left made) on failure.
+    // Tells the plug-in the screen's scale first; width × height as for Open.
     bool setup(unsigned long parent, int width, int height);
     // Frees the view, then the connection, each only when present.
     void teardown();

@@ -1,6 +1,7 @@
 // QuillimoreUI: window sizing: following the parent window, the size follower that restores the
 // saved size once and then remembers the host's sizes, and the resize grip.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "editor/QuillimoreUI.h"
@@ -61,8 +62,9 @@ void QuillimoreUI::externalSizeTick(int32_t w, int32_t h) {
     if (stableFrames != kStablePasses) return;
 
     Quillimore& p = *plugin;
-    const int sw = p.editorWidth.load();
-    const int sh = p.editorHeight.load();
+    // The saved size in pixels; the parent's is in pixels too.
+    const int sw = p.editorPixels(p.editorWidth.load());
+    const int sh = p.editorPixels(p.editorHeight.load());
     switch (sizePhase) {
         case 0:  // the first stable size after opening: ask once for the saved size
             knownWidth = w;
@@ -87,8 +89,9 @@ void QuillimoreUI::externalSizeTick(int32_t w, int32_t h) {
             knownWidth = w;
             knownHeight = h;
             const int nh = (w * 660 + 480) / 960;  // rounds to the nearest integer
-            p.editorWidth.exchange(w);  // as the host gave it, without the size rule's clamp
-            p.editorHeight.exchange(nh);
+            // As the host gave it, without the size rule's clamp, kept in panel units.
+            p.editorWidth.exchange(p.editorPanelUnits(w));
+            p.editorHeight.exchange(p.editorPanelUnits(nh));
             // The framework asks the host only for a size other than its own, and sets its own:
             // setting it first would swallow the request for the panel's proportion.
             if (p.hostTakesUIThreadResize()) {
@@ -120,27 +123,22 @@ void QuillimoreUI::gripPress(float x) {
 void QuillimoreUI::gripDrag(float x) {
     if (!resizing || plugin == nullptr) return;
     const float s = (x - gripStartX) / 960.0f + gripStartScale;  // the width follows the pointer
+    // The bounds, 70 to 320 % of the panel, count in pixels at the editor's scale; the host is
+    // asked in pixels, as the window is sized.
+    const float ds = plugin->editorScale();
     int w, h;
-    if (s < 0.7f) {
-        w = 672;
-        h = 462;
-    } else if (s > 3.2f) {
-        w = 3072;
-        h = 2112;
+    if (s < 0.7f * ds) {
+        w = static_cast<int>(std::lround(672.0f * ds));
+    } else if (s > 3.2f * ds) {
+        w = static_cast<int>(std::lround(3072.0f * ds));
     } else {
         w = std::max(1, static_cast<int>(s * 960.0f));
-        h = gripHeightFor(w);
     }
-    // The host counts in its own units; the window in pixels.
-    float fw = static_cast<float>(w), fh = static_cast<float>(h);
-    if (deviceScale > 0) {
-        fw = static_cast<float>(w) / deviceScale;
-        fh = static_cast<float>(h) / deviceScale;
-    }
+    h = gripHeightFor(w);
     if (std::abs(w - gripWidth) <= kGripDeadBand && std::abs(h - gripHeight) <= kGripDeadBand) return;
     gripWidth = w;
     gripHeight = h;
-    plugin->requestEditorResize(std::max(1, static_cast<int>(fw)), std::max(1, static_cast<int>(fh)));
+    plugin->requestEditorResize(w, h);
     if (view != nullptr) view->resize(w, h);
 }
 

@@ -82,6 +82,9 @@ class PluginBase : public IdleClient {
   virtual bool CanOpenWindow() const { return HasUI(); }
   // [main-thread] Returns true when (w, h) was acceptable as it stood, else rewrites it.
   virtual bool ConstrainEditorResize(int& width, int& height) const;
+  // [main-thread] The host's scale for the editor's content (VST3 content scale support, CLAP
+  // set_scale); true when the plug-in takes it. Default: left to the platform.
+  virtual bool OnHostContentScale(float) { return false; }
 
   // ---- Editor to host ([editor-thread]; queued, delivered by the wrapper) ---------------------
   void BeginInformHostOfParamChange(int paramIdx);

@@ -7,8 +7,8 @@ namespace quillimore {
 class Quillimore;
 
 struct EditorHooks {
-    // Makes an editor, opens it in `parent` at width x height for `plug` and returns it; null
-    // when none could be made. [main-thread]
+    // Makes an editor, opens it in `parent` at width x height panel units (times the screen's
+    // scale in pixels) for `plug` and returns it; null when none could be made. [main-thread]
     void* (*open)(void* parent, int width, int height, Quillimore& plug) = nullptr;
     // Closes an editor made by `open` (its thread has ended when this returns) and deletes it.
     // [main-thread]

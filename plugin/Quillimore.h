@@ -70,8 +70,12 @@ public:
     void CloseWindow() override;
     // [main-thread] Only a module that installed its editor hooks can open an editor.
     bool CanOpenWindow() const override;
-    // [main-thread] The host's proposed view size under the size rule; false when changed.
+    // [main-thread] The host's proposed view size (pixels) under the size rule; false when
+    // changed.
     bool ConstrainEditorResize(int& width, int& height) const override;
+    // [main-thread] The host's scale for the editor (0.25..10; others are refused). It replaces
+    // the screen's; an open editor asks the host for its size at the new scale.
+    bool OnHostContentScale(float scale) override;
     // [main-thread] A state the host kept; -1 (nothing changed) when the bytes are no state.
     int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
 
@@ -103,9 +107,18 @@ public:
     // [editor-thread] queue one on-screen keyboard event; false when the ring was full.
     bool pushEditorNote(const EditorNoteEvent& e) noexcept { return noteRing.push(e); }
 
-    // [editor-thread] The resize grip: the size rule, then the host is asked (or, for hosts
-    // that must not be asked from the editor, only the framework's size is set).
+    // [editor-thread] The resize grip, in pixels: the size rule, then the host is asked (or,
+    // for hosts that must not be asked from the editor, only the framework's size is set).
     bool requestEditorResize(int width, int height);
+    // Sizes exchanged with hosts and windows are pixels; the saved editor size is kept in the
+    // panel's own units (its pixels on a standard screen), so a project reopens at the same
+    // visual size on a screen of another density. The scale between the two is the host's
+    // when it gave one, else the screen's as the last editor found it. [any-thread]
+    float editorScale() const;
+    int editorPixels(int panelUnits) const;
+    int editorPanelUnits(int pixels) const;
+    // [editor-thread] The screen's scale (Xft.dpi / 96), found when the editor connects.
+    void setScreenScale(float scale);
     // [editor-thread] False for the hosts named Cubase or Nuendo.
     bool hostTakesUIThreadResize() const;
 
@@ -190,7 +203,10 @@ public:
     uint64_t audioCopyRevision = 0;  // [main-thread] the revision the copy holds
 
     void* editor = nullptr;  // [main-thread] the open editor (made by the editor hooks), or null
+    // The saved editor size, in panel units (see editorScale).
     std::atomic<int32_t> editorWidth{960}, editorHeight{660};  // [main-thread] [editor-thread]
+    std::atomic<float> hostScale{0};    // [main-thread] writes; 0 while the host gave none
+    std::atomic<float> screenScale{1};  // [editor-thread] writes
 
     SpscRing<EditorNoteEvent, 128> noteRing;  // [editor-thread] -> [audio-thread]
     std::atomic<bool> hearBare{false};        // [editor-thread] writes, [audio-thread] reads
@@ -246,6 +262,8 @@ private:
     void copyMemoryForAudio();
     void releaseMachine(uint64_t now);
     void closeEditor();
+    // The framework's editor size: the saved size in pixels at the current scale.
+    void showSavedEditorSize();
     std::string memoriesFolder() const;
     // Each false only when the region lock was not obtained, before anything was done.
     bool installShipped(int32_t index, uint64_t now);

@@ -19,8 +19,12 @@ EditorHooks& hooksStore() {
 void setEditorHooks(const EditorHooks& hooks) { hooksStore() = hooks; }
 const EditorHooks& editorHooks() { return hooksStore(); }
 
+void Quillimore::showSavedEditorSize() {
+    SetEditorSize(editorPixels(editorWidth.load()), editorPixels(editorHeight.load()));
+}
+
 void Quillimore::closeEditor() {
-    SetEditorSize(editorWidth.load(), editorHeight.load());
+    showSavedEditorSize();
     if (editor != nullptr) {
         void* open = editor;
         editor = nullptr;
@@ -36,8 +40,11 @@ void* Quillimore::OpenWindow(void* parent) {
         w = kDefaultEditorWidth;  // the members keep their values
         h = kDefaultEditorHeight;
     }
-    SetEditorSize(w, h);
+    SetEditorSize(editorPixels(w), editorPixels(h));
+    // In panel units: the editor makes its window at that size times the scale it finds.
     if (editorHooks().open) editor = editorHooks().open(parent, w, h, *this);
+    // By now the editor has found the screen's scale, which a first opening did not know.
+    if (editor != nullptr) SetEditorSize(editorPixels(w), editorPixels(h));
     // Null tells the framework that no editor came up (a module built without one, or a window
     // that could not be made).
     return editor != nullptr ? parent : nullptr;

@@ -1,5 +1,6 @@
 // Quillimore: the editor's size rule for the host's proposals and the editor's own requests.
 #include <algorithm>
+#include <cmath>
 
 #include "plugin/Quillimore.h"
 
@@ -8,6 +9,9 @@ namespace {
 
 constexpr int kMinEditorWidth = 672;
 constexpr int kMaxEditorWidth = 3072;
+// The scales taken from a host: the range the screen's Xft.dpi gives too (24..960 dpi).
+constexpr float kMinScale = 0.25f;
+constexpr float kMaxScale = 10.0f;
 
 // The panel's 960 x 660 proportion; the height follows the width (single precision on purpose:
 // 672 -> 462, 960 -> 660, 3072 -> 2112).
@@ -15,15 +19,48 @@ int heightForWidth(int width) {
     return static_cast<int>(static_cast<float>(width) * 660.0f / 960.0f + 0.5f);
 }
 
+// A width of the size rule in pixels at scale s.
+int widthAt(int panelUnits, float s) { return static_cast<int>(std::lround(static_cast<float>(panelUnits) * s)); }
+
 }  // namespace
 
+float Quillimore::editorScale() const {
+    const float host = hostScale.load();
+    return host > 0 ? host : screenScale.load();
+}
+
+int Quillimore::editorPixels(int panelUnits) const { return widthAt(panelUnits, editorScale()); }
+
+int Quillimore::editorPanelUnits(int pixels) const {
+    return static_cast<int>(std::lround(static_cast<float>(pixels) / editorScale()));
+}
+
+void Quillimore::setScreenScale(float scale) {
+    if (std::isfinite(scale) && scale >= kMinScale && scale <= kMaxScale) screenScale.store(scale);
+}
+
 bool Quillimore::ConstrainEditorResize(int& width, int& height) const {
-    const int w = std::clamp(width, kMinEditorWidth, kMaxEditorWidth);
+    const float s = editorScale();
+    const int w = std::clamp(width, widthAt(kMinEditorWidth, s), widthAt(kMaxEditorWidth, s));
     const int h = heightForWidth(w);
     const bool unchanged = w == width && h == height;
     width = w;
     height = h;
     return unchanged;
+}
+
+bool Quillimore::OnHostContentScale(float scale) {
+    if (!std::isfinite(scale) || scale < kMinScale || scale > kMaxScale) return false;
+    const float before = editorScale();
+    hostScale.store(scale);
+    if (scale == before) return true;
+    if (editor != nullptr) {
+        // The open editor keeps its visual size: the host is asked for it in the new pixels.
+        EditorResizeFromUI(editorPixels(editorWidth.load()), editorPixels(editorHeight.load()), true);
+    } else {
+        showSavedEditorSize();
+    }
+    return true;
 }
 
 bool Quillimore::hostTakesUIThreadResize() const {
@@ -32,11 +69,15 @@ bool Quillimore::hostTakesUIThreadResize() const {
 }
 
 bool Quillimore::requestEditorResize(int width, int) {
-    const int w = std::clamp(width, kMinEditorWidth, kMaxEditorWidth);
+    const float s = editorScale();
+    const int w = std::clamp(width, widthAt(kMinEditorWidth, s), widthAt(kMaxEditorWidth, s));
     const int h = heightForWidth(w);
-    if (w == editorWidth.load() && h == editorHeight.load()) return false;
-    editorWidth.exchange(w);
-    editorHeight.exchange(h);
+    // Kept in panel units; the host is asked in pixels.
+    const int keptW = editorPanelUnits(w);
+    const int keptH = editorPanelUnits(h);
+    if (keptW == editorWidth.load() && keptH == editorHeight.load()) return false;
+    editorWidth.exchange(keptW);
+    editorHeight.exchange(keptH);
     if (hostTakesUIThreadResize()) {
         // Queued by the framework and handed to the host from its main thread.
         EditorResizeFromUI(w, h, true);

@@ -75,7 +75,7 @@ int Quillimore::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
     if (r.hasEditorSize) {
         editorWidth.store(r.editorWidth);
         editorHeight.store(r.editorHeight);
-        SetEditorSize(r.editorWidth, r.editorHeight);
+        showSavedEditorSize();
     }
     writeSeal(r.seal);
     {

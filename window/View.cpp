@@ -280,9 +280,15 @@ bool View::nextEvent(Event& out) {
                 out.time = static_cast<uint32_t>(ev.xbutton.time);
                 return true;
             case MotionNotify: {
-                // Only the latest of a run of motions matters.
-                XEvent next;
-                while (XCheckTypedWindowEvent(d, window_, MotionNotify, &next)) ev = next;
+                // Only the latest of a run of motions matters. The run ends at the first other
+                // event in the queue: a release (or press) keeps its place among the motions.
+                while (XEventsQueued(d, QueuedAfterReading) > 0) {
+                    XEvent next;
+                    XPeekEvent(d, &next);
+                    if (next.type != MotionNotify || next.xmotion.window != window_) break;
+                    XNextEvent(d, &next);
+                    ev = next;
+                }
                 out.kind = Event::kMotion;
                 out.x = ev.xmotion.x;
                 out.y = ev.xmotion.y;

@@ -38,6 +38,15 @@ class IPlugView : public FUnknown {
   virtual tresult checkSizeConstraint(ViewRect* rect) = 0;
 };
 
+// Offered by a view beside IPlugView: the host tells the scale of the screen the view shows on
+// (2 on a screen of twice the standard density). A view that takes it answers kResultTrue and
+// asks its frame for its size times that scale.
+class IPlugViewContentScaleSupport : public FUnknown {
+ public:
+  static constexpr Uid iid = Uid::fromWords(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
+  virtual tresult setContentScaleFactor(float factor) = 0;
+};
+
 class IPlugFrame : public FUnknown {
  public:
   static constexpr Uid iid = Uid::fromWords(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3);

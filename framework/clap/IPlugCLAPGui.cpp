@@ -89,8 +89,11 @@ const clap_plugin_gui IPlugCLAP::kGui = {
       return clapGuarded(false, [&] { return from(p)->guiCreate(api, isFloating); });
     },
     [](const clap_plugin* p) { clapGuardedVoid([&] { from(p)->guiDestroy(); }); },
-    // set_scale: X11 sizes are physical pixels; the editor scales itself to the window.
-    [](const clap_plugin*, double) { return false; },
+    // set_scale: X11 sizes are physical pixels; the host's scale sets the editor's size in
+    // them (the panel's size times the scale) in place of the screen's own.
+    [](const clap_plugin* p, double scale) {
+      return clapGuarded(false, [&] { return from(p)->OnHostContentScale(static_cast<float>(scale)); });
+    },
     // get_size
     [](const clap_plugin* p, std::uint32_t* width, std::uint32_t* height) {
       if (width == nullptr || height == nullptr || !from(p)->guiCreated_) return false;

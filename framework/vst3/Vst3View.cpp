@@ -33,6 +33,11 @@ vst::tresult Vst3View::queryInterface(const vst::TUID iid, void** obj) {
     *obj = static_cast<vst::IPlugView*>(this);
     return vst::kResultOk;
   }
+  if (vst::IPlugViewContentScaleSupport::iid.matches(iid)) {
+    addRef();
+    *obj = static_cast<vst::IPlugViewContentScaleSupport*>(this);
+    return vst::kResultOk;
+  }
   *obj = nullptr;
   return vst::kNoInterface;
 }
@@ -142,6 +147,17 @@ vst::tresult Vst3View::checkSizeConstraint(vst::ViewRect* rect) {
     rect->bottom = rect->top + h;
   }
   return vst::kResultTrue;
+}
+
+vst::tresult Vst3View::setContentScaleFactor(float factor) {
+  bool taken = false;
+  try {
+    // The plug-in may ask for a new size, which the next tick hands to the frame.
+    std::lock_guard<std::recursive_mutex> tick(owner_.tickLock());
+    taken = owner_.OnHostContentScale(factor);
+  } catch (...) {
+  }
+  return taken ? vst::kResultTrue : vst::kResultFalse;
 }
 
 void Vst3View::requestResize(int width, int height) {

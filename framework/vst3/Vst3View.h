@@ -12,7 +12,7 @@ class IPlugVST3;
 class Vst3IdleTimer;
 
 // Holds a reference on its plug-in, so the plug-in outlives every view. [main-thread]
-class Vst3View final : public vst::IPlugView {
+class Vst3View final : public vst::IPlugView, public vst::IPlugViewContentScaleSupport {
  public:
   explicit Vst3View(IPlugVST3& owner);
 
@@ -32,6 +32,7 @@ class Vst3View final : public vst::IPlugView {
   vst::tresult setFrame(vst::IPlugFrame* frame) override;
   vst::tresult canResize() override;
   vst::tresult checkSizeConstraint(vst::ViewRect* rect) override;
+  vst::tresult setContentScaleFactor(float factor) override;
 
   // Asks the host for a new size (from the main thread only).
   void requestResize(int width, int height);

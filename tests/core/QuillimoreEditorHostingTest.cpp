@@ -66,6 +66,55 @@ TEST_F(EditorHosting, ATinySavedSizeOpensAtTheDefaultAndIsKept) {
     p.CloseWindow();
 }
 
+// The editor is opened in panel units; the host is told pixels at the editor's scale, and a
+// host scale arriving while it is open asks the host for the same visual size.
+TEST_F(EditorHosting, TheHostIsToldPixelsAndAScaleChangeKeepsTheVisualSize) {
+    TestPlug& p = makePlug();
+    int parent = 0;
+    p.setScreenScale(1.5f);
+    p.editorWidth.store(1200);
+    p.editorHeight.store(825);
+    ASSERT_EQ(p.OpenWindow(&parent), &parent);
+    ASSERT_EQ(gOpenedAt.size(), 1u);
+    EXPECT_EQ(gOpenedAt[0], std::make_pair(1200, 825));
+    EXPECT_EQ(std::make_pair(p.GetEditorWidth(), p.GetEditorHeight()), std::make_pair(1800, 1238));
+    EXPECT_TRUE(p.OnHostContentScale(2));
+    iplug::EditorRequest r;
+    ASSERT_TRUE(p.editorRequests().pop(r));
+    EXPECT_EQ(r.kind, iplug::EditorRequest::kResize);
+    EXPECT_EQ(std::make_pair(r.width, r.height), std::make_pair(2400, 1650));
+    EXPECT_TRUE(p.OnHostContentScale(2));  // the same scale again asks nothing
+    EXPECT_TRUE(p.editorRequests().empty());
+    p.CloseWindow();
+    EXPECT_EQ(std::make_pair(p.GetEditorWidth(), p.GetEditorHeight()), std::make_pair(2400, 1650));
+    EXPECT_EQ(std::make_pair(p.editorWidth.load(), p.editorHeight.load()), std::make_pair(1200, 825));
+}
+
+// The saved size is panel units: a project saved on a standard screen reopens at the same
+// visual size on a screen of twice the density, and one saved there reads back the same.
+TEST_F(EditorHosting, ASavedSizeReopensAtTheSameVisualSizeOnADenserScreen) {
+    TestPlug& standard = makePlug();
+    standard.requestEditorResize(1200, 825);
+    iplug::IByteChunk saved;
+    ASSERT_TRUE(standard.SerializeState(saved));
+
+    TestPlug& dense = makePlug();
+    dense.setScreenScale(2);
+    ASSERT_GT(dense.UnserializeState(saved, 0), 0);
+    EXPECT_EQ(std::make_pair(dense.editorWidth.load(), dense.editorHeight.load()), std::make_pair(1200, 825));
+    EXPECT_EQ(std::make_pair(dense.GetEditorWidth(), dense.GetEditorHeight()), std::make_pair(2400, 1650));
+    int parent = 0;
+    dense.OpenWindow(&parent);
+    EXPECT_EQ(gOpenedAt.back(), std::make_pair(1200, 825));
+    dense.CloseWindow();
+
+    iplug::IByteChunk again;
+    ASSERT_TRUE(dense.SerializeState(again));
+    TestPlug& back = makePlug();
+    ASSERT_GT(back.UnserializeState(again, 0), 0);
+    EXPECT_EQ(std::make_pair(back.GetEditorWidth(), back.GetEditorHeight()), std::make_pair(1200, 825));
+}
+
 TEST_F(EditorHosting, DestroyingAnInstanceClosesItsEditorBeforeReleasingTheMemory) {
     TestPlug& p = makePlug();
     int parent = 0;

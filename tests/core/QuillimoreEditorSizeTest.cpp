@@ -1,4 +1,7 @@
 // Tests of the editor size rule for host proposals and resize-grip requests.
+#include <cmath>
+#include <utility>
+
 #include "tests/support/PluginFixture.h"
 
 namespace quillimore::test {
@@ -35,6 +38,59 @@ TEST_F(EditorSize, GripRequestsAskTheHostUnlessItMustNotBeAskedFromTheEditor) {
         EXPECT_EQ(p.editorRequests().empty(), !c.asks) << c.host;
         EXPECT_FALSE(p.requestEditorResize(1000, 5)) << "the same size again does nothing";
     }
+}
+
+// Host sizes are pixels: on a denser screen the rule's bounds are the panel's 70 to 320 % in
+// that screen's pixels, and the height still follows the width.
+TEST_F(EditorSize, HostProposalsAreBoundedInPixelsAtTheEditorsScale) {
+    struct Case { float scale; int w, h; int ew, eh; bool unchanged; };
+    const Case cases[] = {
+        {1.5f, 500, 900, 1008, 693, false}, {1.5f, 1440, 990, 1440, 990, true},
+        {1.5f, 5000, 100, 4608, 3168, false}, {1.5f, 960, 660, 1008, 693, false},
+        {2, 1344, 924, 1344, 924, true}, {2, 6144, 4224, 6144, 4224, true}, {2, 7000, 1, 6144, 4224, false},
+    };
+    for (const Case& c : cases) {
+        TestPlug& p = makePlug();
+        p.setScreenScale(c.scale);
+        int w = c.w, h = c.h;
+        EXPECT_EQ(p.ConstrainEditorResize(w, h), c.unchanged) << c.scale << ": " << c.w << "x" << c.h;
+        EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.ew, c.eh)) << c.scale << ": " << c.w << "x" << c.h;
+    }
+}
+
+// The grip's request is pixels: the host is asked for them, the saved size keeps panel units.
+TEST_F(EditorSize, GripRequestsAskInPixelsAndKeepPanelUnits) {
+    TestPlug& p = makePlug();
+    p.setScreenScale(1.5f);
+    EXPECT_TRUE(p.requestEditorResize(1640, 1));
+    EXPECT_EQ(std::make_pair(p.editorWidth.load(), p.editorHeight.load()), std::make_pair(1093, 752));
+    EXPECT_EQ(std::make_pair(p.GetEditorWidth(), p.GetEditorHeight()), std::make_pair(1640, 1128));
+    iplug::EditorRequest r;
+    ASSERT_TRUE(p.editorRequests().pop(r));
+    EXPECT_EQ(std::make_pair(r.width, r.height), std::make_pair(1640, 1128));
+    EXPECT_TRUE(p.requestEditorResize(100, 1));  // raised to the smallest size, 70 % of the panel
+    EXPECT_EQ(std::make_pair(p.editorWidth.load(), p.editorHeight.load()), std::make_pair(672, 462));
+    EXPECT_EQ(p.GetEditorWidth(), 1008);
+}
+
+TEST_F(EditorSize, TheHostsScaleWinsOverTheScreensAndOddScalesAreRefused) {
+    TestPlug& p = makePlug();
+    EXPECT_FLOAT_EQ(p.editorScale(), 1);
+    p.setScreenScale(1.5f);
+    EXPECT_FLOAT_EQ(p.editorScale(), 1.5f);
+    for (float odd : {0.f, -1.f, 0.1f, 11.f, std::nanf(""), INFINITY}) {
+        EXPECT_FALSE(p.OnHostContentScale(odd)) << odd;
+        EXPECT_FLOAT_EQ(p.editorScale(), 1.5f) << odd;
+    }
+    // Without an open editor the framework's size follows at once: what the host reads next.
+    EXPECT_TRUE(p.OnHostContentScale(2));
+    EXPECT_FLOAT_EQ(p.editorScale(), 2);
+    EXPECT_EQ(std::make_pair(p.GetEditorWidth(), p.GetEditorHeight()), std::make_pair(1920, 1320));
+    EXPECT_TRUE(p.editorRequests().empty());
+    p.setScreenScale(1);  // a later editor's screen does not override the host
+    EXPECT_FLOAT_EQ(p.editorScale(), 2);
+    EXPECT_EQ(p.editorPixels(1200), 2400);
+    EXPECT_EQ(p.editorPanelUnits(2401), 1201);
 }
 
 }  // namespace

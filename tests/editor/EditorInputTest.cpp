@@ -485,17 +485,27 @@ TEST_F(EditorInput, TrackNameFieldCommitsAsOneUndoStep) {
         const char* typed;
         const char* override;
     } cases[] = {{"Violins", "Violins"}, {" \t ", ""}, {"Strings", ""}, {"  Viola ", "Viola"}};
+    const auto overrideNow = [&p] {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        return p.trackNameOverride;
+    };
     for (const auto& c : cases) {
         const size_t steps = p.undoHistory.undoCount();
+        const std::string before = overrideNow();
         ASSERT_TRUE(click(Ctrl::TrackName));
         ASSERT_EQ(ui.fieldKind, PanelState::kTrackName);
         ui.onKey('a', window::kModCtrl);
         ui.onKey(window::kKeyDelete, 0);
         type(c.typed);
         ui.onKey(window::kKeyReturn, 0);
-        std::lock_guard<std::mutex> lock(p.mutex);
-        EXPECT_EQ(p.trackNameOverride, c.override) << c.typed;
-        EXPECT_LE(p.undoHistory.undoCount(), steps + 1);
+        EXPECT_EQ(overrideNow(), c.override) << c.typed;
+        // Exactly one step: one undo gives back the name from before the field opened, and one
+        // redo the committed one (both also keep the next commit from merging into this step).
+        EXPECT_EQ(p.undoHistory.undoCount(), steps + 1) << c.typed;
+        p.uiUndo();
+        EXPECT_EQ(overrideNow(), before) << c.typed;
+        p.uiRedo();
+        EXPECT_EQ(overrideNow(), c.override) << c.typed;
     }
     // A press on nothing commits an open field too.
     ASSERT_TRUE(click(Ctrl::TrackName));

@@ -78,31 +78,71 @@ TEST_F(EditorSizing, WhatTheFollowerDoesByPhaseAndHost) {
     }
 }
 
-TEST_F(EditorSizing, TheGripFollowsThePointerWithinTheBounds) {
+// On a dense screen the follower compares and asks in pixels and stores panel units.
+TEST_F(EditorSizing, TheFollowerCountsPixelsAndStoresPanelUnits) {
     struct Case {
-        float deviceScale;  // 0: no view
-        float dx;           // pointer travel from the press, window pixels
+        float editorScale;
+        std::pair<int, int> saved;   // panel units
+        std::pair<int, int> opened;  // the host's window, pixels
+        Sizes askedAtOpening;
+        std::pair<int, int> later;  // the host resizes its window
+        Sizes askedLater;
         std::pair<int, int> stored;
-        std::pair<int, int> grip;  // the pixel size the window is set to
     } cases[] = {
-        {0, 480, {1440, 990}, {1440, 990}},
-        {1, -5000, {672, 462}, {672, 462}},
-        {1, 5000, {3072, 2112}, {3072, 2112}},
-        {1.5f, 480, {960, 660}, {1440, 990}},     // host units: pixels / 1.5
-        {1.5f, -5000, {672, 462}, {672, 462}},    // asks 448 x 308, which the size rule raises
-        {1.5f, 5000, {2048, 1408}, {3072, 2112}},
-        {1, 5, {800, 550}, {960, 660}},           // 5 pixels or less send nothing
-        {1, 6, {966, 664}, {966, 664}},
+        {1.5f, {960, 660}, {960, 660}, {{1440, 990}}, {1500, 1100}, {{1500, 1031}}, {1000, 687}},
+        {1.5f, {960, 660}, {1440, 990}, {}, {1440, 990}, {}, {960, 660}},
+        {2, {1200, 825}, {960, 660}, {{2400, 1650}}, {2000, 1375}, {{2000, 1375}}, {1000, 688}},
     };
     for (const Case& c : cases) {
         QuillimoreUI& ui = makeEditor();
         Quillimore& p = *ui.plugin;
+        p.setScreenScale(c.editorScale);
+        p.editorWidth.store(c.saved.first);
+        p.editorHeight.store(c.saved.second);
+        passes(ui, 31, c.opened.first, c.opened.second);
+        EXPECT_EQ(resizeRequests(p), c.askedAtOpening) << c.editorScale;
+        if (ui.sizePhase == 1) passes(ui, 31, c.opened.first, c.opened.second);  // the host did not comply
+        ASSERT_EQ(ui.sizePhase, 2);
+        passes(ui, 31, c.later.first, c.later.second);
+        EXPECT_EQ(resizeRequests(p), c.askedLater) << c.editorScale;
+        EXPECT_EQ(std::make_pair(p.editorWidth.load(), p.editorHeight.load()), c.stored) << c.editorScale;
+    }
+}
+
+TEST_F(EditorSizing, TheGripFollowsThePointerWithinTheBounds) {
+    // The grip counts in pixels: the window follows the pointer one to one, the host is asked
+    // for the window's pixels, the bounds (70 to 320 % of the panel) are pixels at the editor's
+    // scale, and the stored size is in panel units.
+    struct Case {
+        float editorScale;  // the screen's (Xft.dpi / 96)
+        float dx;           // pointer travel from the press, window pixels
+        std::pair<int, int> stored;
+        std::pair<int, int> grip;  // the pixel size the window is set to
+        Sizes asked;               // the host's requests
+    } cases[] = {
+        {1, 480, {1440, 990}, {1440, 990}, {{1440, 990}}},
+        {1, -5000, {672, 462}, {672, 462}, {{672, 462}}},
+        {1, 5000, {3072, 2112}, {3072, 2112}, {{3072, 2112}}},
+        {1.5f, 200, {1093, 752}, {1640, 1128}, {{1640, 1128}}},  // 200 px wider, as dragged
+        {1.5f, -5000, {672, 462}, {1008, 693}, {{1008, 693}}},
+        {1.5f, 5000, {3072, 2112}, {4608, 3168}, {{4608, 3168}}},
+        {2, -5000, {672, 462}, {1344, 924}, {{1344, 924}}},
+        {2, 5000, {3072, 2112}, {6144, 4224}, {{6144, 4224}}},
+        {1, 5, {800, 550}, {960, 660}, {}},  // 5 pixels or less send nothing
+        {1, 6, {966, 664}, {966, 664}, {{966, 664}}},
+    };
+    for (const Case& c : cases) {
+        QuillimoreUI& ui = makeEditor();
+        Quillimore& p = *ui.plugin;
+        p.setScreenScale(c.editorScale);
         p.editorWidth.store(800);
         p.editorHeight.store(550);
-        ui.deviceScale = c.deviceScale;
+        ui.scale = c.editorScale;  // the panel fills a window of 960 × 660 panel units
         ui.gripPress(952);
         ASSERT_TRUE(ui.resizing);
-        EXPECT_EQ(std::make_pair(ui.gripWidth, ui.gripHeight), std::make_pair(960, 660));
+        const int w0 = static_cast<int>(960 * c.editorScale);
+        EXPECT_EQ(std::make_pair(ui.gripWidth, ui.gripHeight), std::make_pair(w0, static_cast<int>(w0 * 660.f / 960.f + .5f)));
+        resizeRequests(p);
         QuillimoreUI_onEvent(&ui, [&] {
             window::Event e;
             e.kind = window::Event::kMotion;
@@ -111,8 +151,9 @@ TEST_F(EditorSizing, TheGripFollowsThePointerWithinTheBounds) {
             return e;
         }());
         EXPECT_EQ(std::make_pair(p.editorWidth.load(), p.editorHeight.load()), c.stored)
-            << "scale " << c.deviceScale << ", " << c.dx << " px";
-        EXPECT_EQ(std::make_pair(ui.gripWidth, ui.gripHeight), c.grip) << "scale " << c.deviceScale << ", " << c.dx;
+            << "scale " << c.editorScale << ", " << c.dx << " px";
+        EXPECT_EQ(std::make_pair(ui.gripWidth, ui.gripHeight), c.grip) << "scale " << c.editorScale << ", " << c.dx;
+        EXPECT_EQ(resizeRequests(p), c.asked) << "scale " << c.editorScale << ", " << c.dx;
         window::Event release;
         release.kind = window::Event::kButtonRelease;
         release.button = 1;

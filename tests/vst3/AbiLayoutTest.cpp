@@ -7,6 +7,7 @@
 #include "abi/vst3/AudioProcessor.h"
 #include "abi/vst3/Component.h"
 #include "abi/vst3/EditController.h"
+#include "abi/vst3/PlugView.h"
 #include "abi/vst3/PluginFactory.h"
 
 TEST(Vst3Abi, InterfaceIdsAreWordsMostSignificantByteFirst) {
@@ -17,6 +18,9 @@ TEST(Vst3Abi, InterfaceIdsAreWordsMostSignificantByteFirst) {
   EXPECT_TRUE(vst::IAudioProcessor::iid.matches(vst::Uid::fromWords(0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D).bytes));
   EXPECT_FALSE(vst::IAudioProcessor::iid.matches(vst::IComponent::iid.bytes));
   EXPECT_FALSE(vst::IAudioProcessor::iid.matches(nullptr));
+  const unsigned char contentScale[16] = {0x65, 0xED, 0x96, 0x90, 0x8A, 0xC4, 0x45, 0x25,
+                                          0x8A, 0xAD, 0xEF, 0x7A, 0x72, 0xEA, 0x70, 0x3F};
+  EXPECT_EQ(std::memcmp(vst::IPlugViewContentScaleSupport::iid.bytes, contentScale, 16), 0);
 }
 
 TEST(Vst3Abi, FieldOffsetsMatchTheHostLayout) {

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -114,9 +115,10 @@ TEST_F(EditorWindow, TheGripUnderThePointerChangesTheStoredSize) {
     ASSERT_TRUE(ui.Open(reinterpret_cast<unsigned long>(parent.handle()), 960, 660, plug));
     // The grip shows: a frame was drawn, so its hits are known.
     ASSERT_TRUE(eventually([&] { return parent.pixel(gx, gy) == reference(headless, gx, gy); }));
+    // The server hands the editor the press before the motions, so nothing is waited for
+    // between them; the window itself grows under the pointer.
     parent.moveTo(gx, gy);
     parent.button(true);
-    EXPECT_TRUE(eventually([&] { return ui.resizing; }));
     for (int step = 1; step <= 8; ++step) {
         parent.moveTo(gx + 30 * step, gy);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -124,8 +126,63 @@ TEST_F(EditorWindow, TheGripUnderThePointerChangesTheStoredSize) {
     // The editor thread stores the width, then the height: both are waited for.
     EXPECT_TRUE(eventually([&] { return plug.editorWidth.load() == 1200 && plug.editorHeight.load() == 825; }))
         << plug.editorWidth.load() << "x" << plug.editorHeight.load();
+    int w = 0, h = 0;
+    EXPECT_TRUE(eventually([&] { return parent.childSize(w, h) && w == 1200 && h == 825; })) << w << "x" << h;
+    // The release lets the grip go: the view follows its parent again and later motion changes
+    // no size.
     parent.button(false);
-    EXPECT_TRUE(eventually([&] { return !ui.resizing; }));
+    EXPECT_TRUE(eventually([&] { return parent.childSize(w, h) && w == 960 && h == 660; })) << w << "x" << h;
+    parent.moveTo(gx - 200, gy - 5);  // over the view: a held grip would shrink it to 760 wide
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(plug.editorWidth.load(), 1200);
+    EXPECT_EQ(plug.editorHeight.load(), 825);
+    EXPECT_TRUE(parent.childSize(w, h) && w == 960 && h == 660) << w << "x" << h;
+    ui.Close();
+}
+
+// Motion queued behind the release of a knob drag does not move the knob: the drag ends at the
+// value where the button went up.
+TEST_F(EditorWindow, AKnobDragEndsAtTheValueOfItsRelease) {
+    XParent parent(960, 660);
+    ASSERT_TRUE(parent.ok());
+    TestPlug& plug = makePlug();
+    // The same drag on a headless editor of another instance gives the value to expect.
+    QuillimoreUI& headless = makeEditor();
+    const auto knob = find(Ctrl::Param, kCutoff);
+    ASSERT_TRUE(knob.has_value());
+    const auto [fx, fy] = at(*knob);
+    const int kx = static_cast<int>(fx), ky = static_cast<int>(fy);
+    const double start = plug.GetParam(kCutoff)->GetNormalized();
+    headless.onPress(static_cast<float>(kx), static_cast<float>(ky), false);
+    headless.onDrag(static_cast<float>(kx), static_cast<float>(ky - 40), false);
+    headless.onRelease();
+    const double expected = headless.plugin->GetParam(kCutoff)->GetNormalized();
+    ASSERT_GT(expected, start + 0.1);
+    ASSERT_LT(expected, 0.9);  // the motion after the release would go further, to the top
+
+    QuillimoreUI ui;
+    ASSERT_TRUE(ui.Open(parent.window, 960, 660, plug));
+    ASSERT_TRUE(eventually([&] { return parent.pixel(kx, ky) == reference(headless, kx, ky); }));
+    parent.moveTo(kx, ky);
+    {
+        // The editor thread waits for the instance's mutex in its next frame while the whole
+        // batch reaches its connection: it then finds the release with motion queued on both
+        // sides of it.
+        std::lock_guard<std::mutex> hold(plug.mutex);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XTestFakeButtonEvent(parent.display, 1, True, CurrentTime);
+        XTestFakeMotionEvent(parent.display, -1, kx, ky - 20, CurrentTime);
+        XTestFakeMotionEvent(parent.display, -1, kx, ky - 40, CurrentTime);
+        XTestFakeButtonEvent(parent.display, 1, False, CurrentTime);
+        XTestFakeMotionEvent(parent.display, -1, kx, ky - 150, CurrentTime);
+        XTestFakeMotionEvent(parent.display, -1, kx, ky - 160, CurrentTime);
+        XSync(parent.display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(eventually([&] { return std::abs(plug.GetParam(kCutoff)->GetNormalized() - expected) < 1e-6; }))
+        << plug.GetParam(kCutoff)->GetNormalized() << " for " << expected;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NEAR(plug.GetParam(kCutoff)->GetNormalized(), expected, 1e-6);
     ui.Close();
 }
 

@@ -52,6 +52,16 @@ protected:
         }
         return out;
     }
+    // The server's time now: the stamp of a property change on the parent.
+    Time serverTime() {
+        Display* d = parent->display;
+        XSelectInput(d, parent->window, PropertyChangeMask);
+        const Atom stamp = XInternAtom(d, "QUILLIMORE_TEST_STAMP", False);
+        XChangeProperty(d, parent->window, stamp, XA_STRING, 8, PropModeReplace, nullptr, 0);
+        XEvent ev;
+        XWindowEvent(d, parent->window, PropertyChangeMask, &ev);
+        return ev.xproperty.time;
+    }
     void key(KeySym sym, bool down) {
         XTestFakeKeyEvent(parent->display, XKeysymToKeycode(parent->display, sym), down ? True : False, CurrentTime);
     }
@@ -166,8 +176,10 @@ TEST_F(WindowLayer, TheFirstButtonPressesWithTheServersTimeAndTheWheelIsIgnored)
         XTestFakeButtonEvent(parent->display, b, True, CurrentTime);
         XTestFakeButtonEvent(parent->display, b, False, CurrentTime);
     }
+    const Time before = serverTime();
     parent->button(true);
     parent->button(false);
+    const Time after = serverTime();
     const std::vector<Event> got = drain();
     const std::vector<Event> presses = only(got, Event::kButtonPress);
     const std::vector<Event> releases = only(got, Event::kButtonRelease);
@@ -176,8 +188,40 @@ TEST_F(WindowLayer, TheFirstButtonPressesWithTheServersTimeAndTheWheelIsIgnored)
     EXPECT_EQ(presses[0].button, 1u);
     EXPECT_EQ(presses[0].x, 100);
     EXPECT_EQ(presses[0].y, 200);
-    EXPECT_NE(presses[0].time, 0u);
-    EXPECT_GE(releases[0].time - presses[0].time, 0u);
+    // Server milliseconds, which wrap: compared by their signed distance.
+    const auto notBefore = [](uint32_t later, uint32_t earlier) { return static_cast<int32_t>(later - earlier) >= 0; };
+    EXPECT_TRUE(notBefore(presses[0].time, static_cast<uint32_t>(before))) << presses[0].time << " " << before;
+    EXPECT_TRUE(notBefore(releases[0].time, presses[0].time)) << releases[0].time << " " << presses[0].time;
+    EXPECT_TRUE(notBefore(static_cast<uint32_t>(after), releases[0].time)) << after << " " << releases[0].time;
+}
+
+// Motions are merged only while they follow one another: a motion queued after a release is
+// handed after it, so a drag ends where the button went up.
+TEST_F(WindowLayer, MotionsAreMergedOnlyUpToTheNextOtherEvent) {
+    parent->moveTo(100, 200);
+    drain(0.1);
+    Display* d = parent->display;
+    // One batch: the view finds all of it queued at once.
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeMotionEvent(d, -1, 140, 200, CurrentTime);
+    XTestFakeMotionEvent(d, -1, 150, 200, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XTestFakeMotionEvent(d, -1, 300, 200, CurrentTime);
+    XTestFakeMotionEvent(d, -1, 310, 200, CurrentTime);
+    XSync(d, False);
+    connection->sync();  // every event of the batch has reached the view's connection
+    std::vector<Event> got;
+    for (const Event& e : drain()) {
+        if (e.kind == Event::kButtonPress || e.kind == Event::kButtonRelease || e.kind == Event::kMotion)
+            got.push_back(e);
+    }
+    const std::vector<Event::Kind> kinds = {Event::kButtonPress, Event::kMotion, Event::kButtonRelease, Event::kMotion};
+    ASSERT_EQ(got.size(), kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(got[i].kind, kinds[i]) << "event " << i;
+    EXPECT_EQ(got[0].x, 100);
+    EXPECT_EQ(got[1].x, 150);  // the later of the two motions before the release
+    EXPECT_EQ(got[2].x, 150);
+    EXPECT_EQ(got[3].x, 310);
 }
 
 TEST_F(WindowLayer, AParentDestroyedUnderTheViewClosesItWithoutEndingTheProcess) {
