@@ -32,7 +32,7 @@ function(quillimore_add_clap_module target)
   target_link_options(${target} PRIVATE
     -Wl,--version-script=${QUILLIMORE_CLAP_DIR}/clap.map
     -Wl,-Bsymbolic)
-  if(NOT QUILLIMORE_SANITIZE)
+  if(NOT QUILLIMORE_SANITIZE AND NOT QUILLIMORE_TSAN)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
 

@@ -99,16 +99,20 @@ void cartView(const mem::MemoryState& memory, uint64_t now, int32_t notesPlayed,
     }
     state.nothingCarved = nothing && notesPlayed == 0;
 
-    const uint64_t u = memory.updatedAt;
+    silenceStatus(memory.updatedAt, now, state.machineStatus);
+}
+
+void silenceStatus(uint64_t updatedAt, uint64_t now, std::string& out) {
+    const uint64_t u = updatedAt;
     const double days = (u == 0 || u >= now) ? 0.0 : static_cast<double>(now - u) / 86400.0;
     if (days < 0.041666666666666664) {
-        state.machineStatus.assign("played within the hour");
+        out.assign("played within the hour");
         return;
     }
     char buffer[48];
     const int n = days < 1.0 ? std::snprintf(buffer, sizeof buffer, "silent for %d h", static_cast<int>(days * 24.0))
                              : std::snprintf(buffer, sizeof buffer, "silent for %.1f d", days);
-    assignFormatted(state.machineStatus, buffer, n);
+    assignFormatted(out, buffer, n);
 }
 
 void snapshotView(const SnapshotCopy& snapshot, uint64_t now, PanelState& state) {
@@ -123,12 +127,16 @@ void snapshotView(const SnapshotCopy& snapshot, uint64_t now, PanelState& state)
         // A NaN weight from a damaged project counts as nothing, like a negative one.
         state.snapshotRowIntensity[static_cast<size_t>(r)] = std::tanh(rowMax / 3.f);
     }
-    if (snapshot.time != 0 && static_cast<uint64_t>(snapshot.time) < now && snapshot.time > 0) {
+    snapshotText(snapshot.time, now, state.snapshotText);
+}
+
+void snapshotText(int64_t time, uint64_t now, std::string& out) {
+    if (time != 0 && static_cast<uint64_t>(time) < now && time > 0) {
         char buffer[48];
-        const double days = static_cast<double>(now - static_cast<uint64_t>(snapshot.time)) / 86400.0;
-        assignFormatted(state.snapshotText, buffer, std::snprintf(buffer, sizeof buffer, "snapshot %.1f d ago", days));
+        const double days = static_cast<double>(now - static_cast<uint64_t>(time)) / 86400.0;
+        assignFormatted(out, buffer, std::snprintf(buffer, sizeof buffer, "snapshot %.1f d ago", days));
     } else {
-        state.snapshotText.assign("snapshot");
+        out.assign("snapshot");
     }
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "dsp/Body.h"
 #include "mem/MachineMemory.h"
@@ -51,8 +52,15 @@ int32_t liveInstanceCount(const quillimore::mem::MachineMemory& machine) noexcep
 // the silence status of a loaded memory at `now` (unix seconds).
 void cartView(const quillimore::mem::MemoryState& memory, uint64_t now, int32_t notesPlayed, PanelState& state);
 
+// [editor-thread] The memory's silence at `now` from its last update (unix seconds, 0 never):
+// "played within the hour", "silent for 5 h", "silent for 2.5 d".
+void silenceStatus(uint64_t updatedAt, uint64_t now, std::string& out);
+
 // [editor-thread] The snapshot's rows and text.
 void snapshotView(const SnapshotCopy& snapshot, uint64_t now, PanelState& state);
+
+// [editor-thread] The snapshot's text: "snapshot 3.0 d ago", or "snapshot" when its time is unknown.
+void snapshotText(int64_t time, uint64_t now, std::string& out);
 
 // [editor-thread] One chip per slot in use, in slot order, with shares of the engraved counts.
 // Reuses the chips already in state.chips, so a steady frame allocates nothing.

@@ -2,8 +2,6 @@
 // editor's own state. Runs once per frame on the editor thread; touches the disk only on the
 // editor's first frames (hint language, tour and first-run files).
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include "dsp/Body.h"
@@ -11,6 +9,7 @@
 #include "editor/HintLanguage.h"
 #include "editor/InfoLine.h"
 #include "editor/MemoryView.h"
+#include "editor/ShownTexts.h"
 #include "editor/QuillimoreUI.h"
 #include "plugin/ParamId.h"
 #include "plugin/Quillimore.h"
@@ -37,17 +36,12 @@ void resetKeepingStorage(PanelState& s) {
     s.heldKeys = std::move(heldKeys);
 }
 
-template <size_t N>
-void assignPrinted(std::string& out, const char (&buffer)[N], int written) {
-    out.assign(buffer, written < 0 ? 0 : std::min(static_cast<size_t>(written), N - 1));
-}
-
 double plainValue(const Quillimore& p, int id) {
     const iplug::IParam* param = p.GetParam(id);
     return param != nullptr ? param->Value() : 0.0;
 }
 
-// Display text and unit: "%" joins the number, any other unit follows a space.
+// Knob positions and the texts the panel shows of every parameter.
 void parameterTexts(const Quillimore& p, PanelState& s) {
     WDL_String shown;
     for (int i = 0; i < kParamCount; ++i) {
@@ -58,20 +52,8 @@ void parameterTexts(const Quillimore& p, PanelState& s) {
             continue;
         }
         s.paramNorm[static_cast<size_t>(i)] = static_cast<float>(std::clamp(param->GetNormalized(), 0.0, 1.0));
-        param->GetDisplay(shown);
-        text.assign(shown.Get());
-        const char* label = param->GetLabel();
-        if (std::strcmp(label, "%") == 0) {
-            text.append(label);
-        } else if (*label != 0) {
-            text.push_back(' ');
-            text.append(label);
-        }
+        qlui::parameterText(*param, i, shown, text);
     }
-    // The body's decay in seconds at middle C, instead of the framework's text.
-    char buffer[24];
-    assignPrinted(s.paramText[kBodyDecay], buffer,
-                  std::snprintf(buffer, sizeof buffer, "%.1f s", plainValue(p, kBodyDecay) * 2.2 / 261.63));
 }
 
 }  // namespace
@@ -99,12 +81,7 @@ void QuillimoreUI::buildState(qlui::PanelState& state) {
     state.body = std::clamp(static_cast<int32_t>(plainValue(p, kBody)), 0, dsp::kBodyCount - 1);
     state.exciter = static_cast<int32_t>(plainValue(p, kExciter));
     state.quality = static_cast<int32_t>(plainValue(p, kQuality));
-    {
-        char buffer[24];
-        assignPrinted(state.doseText, buffer,
-                      std::snprintf(buffer, sizeof buffer, "dose \xC3\x97%.2f",
-                                    dsp::bodies()[static_cast<size_t>(state.body)].dose));
-    }
+    qlui::doseText(state.body, state.doseText);
     state.hearBare = p.hearBare.load();
     state.pressureSource = p.pressureSource.load();
     state.forgetDays = static_cast<float>(plainValue(p, kForget));

@@ -9,6 +9,7 @@
 #include "dsp/Body.h"
 #include "tests/editor/EditorFixture.h"
 #include "mem/MemoryState.h"
+#include "panel/fixtures/PanelFixtures.h"
 #include "panel/texts/Hints.h"
 #include "plugin/ParamId.h"
 #include "tests/support/RealtimeGuard.h"
@@ -45,6 +46,56 @@ TEST_F(EditorState, ParameterTextsAndBodyFields) {
     const PanelState s = build();
     EXPECT_EQ(s.body, 10);
     EXPECT_EQ(s.doseText, "dose \xC3\x97" "0.22");
+}
+
+// The picture tool's named states are the frames the editor makes for the same values: an
+// instance set to a state's values, with the pointer where the state has it, reads the same texts.
+TEST_F(EditorState, NamedPanelStatesReadAsTheEditorShowsTheirValues) {
+    for (const char* name : {"default", "busy-memory", "preset-menu", "body-menu"}) {
+        SCOPED_TRACE(name);
+        const auto values = qlui::fixtures::values(name);
+        ASSERT_TRUE(values.has_value());
+        const PanelState pictured = *qlui::fixtures::make(name);
+
+        TestPlug& p = makePlug();
+        for (int i = 0; i < kParamCount; ++i) p.setParam(i, values->params[static_cast<size_t>(i)]);
+        p.hearBare.store(values->hearBare);
+        // The state's ages, counted back from this machine's clock instead of the state's.
+        const auto now = static_cast<uint64_t>(std::time(nullptr));
+        mem::MemoryState m = mem::defaultState();
+        m.updatedAt = values->memoryUpdatedAt == 0 ? 0 : now - (values->now - values->memoryUpdatedAt);
+        p.machine.region()->memory.store(m);
+        if (pictured.hasSnapshot) {
+            std::lock_guard<std::mutex> lock(p.mutex);
+            p.sealed = true;
+            p.sealTime = static_cast<int64_t>(now) - (static_cast<int64_t>(values->now) - values->snapshotTime);
+        }
+        QuillimoreUI& ui = open(p);
+        ui.hoverCtrl = values->hover;
+        ui.hoverIndex = values->hoverIndex;
+        const PanelState s = build();
+
+        for (size_t i = 0; i < static_cast<size_t>(kParamCount); ++i) {
+            EXPECT_EQ(pictured.paramText[i], s.paramText[i]) << "parameter " << i;
+            EXPECT_FLOAT_EQ(pictured.paramNorm[i], s.paramNorm[i]) << "parameter " << i;
+        }
+        EXPECT_EQ(pictured.body, s.body);
+        EXPECT_EQ(pictured.exciter, s.exciter);
+        EXPECT_EQ(pictured.quality, s.quality);
+        EXPECT_EQ(pictured.doseText, s.doseText);
+        EXPECT_EQ(pictured.memoryStatus, s.memoryStatus);
+        EXPECT_EQ(pictured.memoryOff, s.memoryOff);
+        EXPECT_EQ(pictured.machineStatus, s.machineStatus);
+        EXPECT_EQ(pictured.hasSnapshot, s.hasSnapshot);
+        if (pictured.hasSnapshot) {
+            EXPECT_EQ(pictured.snapshotText, s.snapshotText);
+        }
+        // Over a control the info line speaks of that control, whatever the memory holds.
+        if (values->hover != Ctrl::NoElement) {
+            EXPECT_EQ(pictured.infoValue, s.infoValue);
+            EXPECT_EQ(pictured.infoText, s.infoText);
+        }
+    }
 }
 
 TEST_F(EditorState, ProgramChangeFlashLastsFortyTwoFrames) {
