@@ -55,9 +55,10 @@ public:
     QuillimoreUI& operator=(const QuillimoreUI&) = delete;
 
     // ---- life cycle ([main-thread])
-    // Starts the editor thread and waits (at most 2 s) for its set-up. True when the window
-    // exists; false when it could not be made (no display, no connection, no window): the thread
-    // has then ended or been let go, and the caller deletes the object. Once per object.
+    // Starts the editor thread and waits (at most 2 s in all) for its set-up. True when the
+    // window exists; false when it could not be made in time (no display, no connection, no
+    // window, a server that does not answer): the thread has then ended or been let go, and the
+    // caller deletes the object. Once per object.
     bool Open(unsigned long parent, int width, int height, Quillimore& plug);
     // Stops the editor thread and joins it; the thread gave back the focus and freed its window.
     // May be called more than once.
@@ -70,9 +71,17 @@ public:
     static size_t reapLetGoThreads();
 
     // ---- the editor thread ([editor-thread])
+    // Catches every exception: one in the loop stops the editor, frees its window and is
+    // reported (the failure report).
     void threadFunc(InitData data, std::shared_ptr<EditorSetup> handshake);
     // Makes the connection and the view and shows it; false (with nothing left made) on failure.
     bool setup(unsigned long parent, int width, int height);
+    // Takes a connection and a view made for this editor, and shows the view.
+    void adopt(std::unique_ptr<window::Connection> connection, std::unique_ptr<window::View> made);
+    // After an exception on the editor thread: the loop stops, a gesture or held key under way
+    // ends, and the failure is reported.
+    void stopAfterFailure(const std::string& what);
+    static void reportFailure(const std::string& what);
     // Frees the view, then the connection, each only when present.
     void teardown();
     // One pass of the frame loop: follow the parent's size, map the view when unmapped, wait for
