@@ -2,6 +2,8 @@
 // render step.
 #include "editor/QuillimoreUI.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,6 +14,7 @@
 
 #include "panel/Layout960.h"
 #include "panel/PanelRenderer.h"
+#include "platform/Report.h"
 #include "plugin/Quillimore.h"
 #include "window/Connection.h"
 #include "window/Keys.h"
@@ -20,16 +23,16 @@
 namespace quillimore {
 
 // Open waits for the editor thread's set-up through this record, which both threads hold. The
-// thread connects to the display before it touches the editor object: when the connection takes
-// longer than Open waits, Open lets the thread go and the thread, once connected, ends without
-// touching the object (which may be gone by then).
+// thread makes its connection and its window on its own before it touches the editor object:
+// when that takes longer than Open waits (a server that does not answer), Open lets the thread
+// go and the thread, whenever it gets that far, frees what it made and ends without touching
+// the object (which may be gone by then).
 struct EditorSetup {
     enum State { kPending, kReady, kFailed };
     std::mutex lock;
     std::condition_variable changed;
     State state = kPending;
-    bool claimed = false;    // connected; the thread now uses the object
-    bool abandoned = false;  // Open stopped waiting before the thread claimed the object
+    bool abandoned = false;  // Open stopped waiting before the thread had its window
     bool ended = false;      // an abandoned thread is past its last step
 };
 
@@ -40,17 +43,35 @@ constexpr double kFramePeriod = 0.016666666666666666;
 // The clear colour around the letterboxed panel: (0.039, 0.047, 0.059) in 8-bit components.
 constexpr uint32_t kBackground = 0x0A0C0F;
 
-// Threads that Open let go while they were still connecting. None may outlive the module whose
-// code it runs, so they are joined once they have ended (at the next Open) and, at the latest,
-// when the module is unloaded.
+// Keeps the module that holds this code loaded until the process ends, whoever unloads it.
+void keepModuleLoaded() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&keepModuleLoaded), &info) == 0 || info.dli_fname == nullptr) return;
+    if (void* self = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(self);
+}
+
+// Threads that Open let go while they were still connecting. They are joined once they have
+// ended (at the next Open, and when the module is unloaded). One that still waits for its
+// server may wait for ever, and the module's unloading never waits for it: letting one go
+// keeps the module's code loaded for it, and at the end it is detached.
 class LetGo {
 public:
     ~LetGo() {
         for (auto& t : threads_) {
-            if (t.first.joinable()) t.first.join();
+            if (!t.first.joinable()) continue;
+            bool ended = false;
+            {
+                std::lock_guard<std::mutex> h(t.second->lock);
+                ended = t.second->ended;
+            }
+            if (ended)
+                t.first.join();
+            else
+                t.first.detach();
         }
     }
     void add(std::thread t, std::shared_ptr<EditorSetup> hs) {
+        keepModuleLoaded();
         std::lock_guard<std::mutex> g(lock_);
         threads_.emplace_back(std::move(t), std::move(hs));
     }
@@ -83,11 +104,9 @@ LetGo& letGo() {
     return threads;
 }
 
-void announce(EditorSetup& hs, EditorSetup::State state) {
-    std::lock_guard<std::mutex> g(hs.lock);
-    hs.state = state;
-    hs.changed.notify_all();
-}
+
+// Panel units to the pixels of a screen at scale s.
+int pixelsAt(int units, float s) { return std::max(1, static_cast<int>(std::lround(static_cast<float>(units) * s))); }
 
 }  // namespace
 
@@ -128,25 +147,24 @@ bool QuillimoreUI::Open(unsigned long parent, int width, int height, Quillimore&
     running.exchange(true);
     setup_ = std::make_shared<EditorSetup>();
     try {
-        thread = std::thread(&QuillimoreUI::threadFunc, this, InitData{parent, width, height}, setup_);
+        thread = std::thread(&QuillimoreUI::threadFunc, this, InitData{parent, width, height, plug.hostContentScale()}, setup_);
     } catch (...) {
         running.exchange(false);
         return false;
     }
+    // One bound for the whole set-up: connecting, making the window and showing it.
     std::unique_lock<std::mutex> g(setup_->lock);
-    const bool settled = setup_->changed.wait_for(g, kSetupWait, [&] {
-        return setup_->state != EditorSetup::kPending || setup_->claimed;
-    });
+    const bool settled =
+        setup_->changed.wait_for(g, kSetupWait, [&] { return setup_->state != EditorSetup::kPending; });
     if (!settled) {
-        // Still connecting: let the thread go; it ends by itself without touching this object.
+        // Still connecting or making its window: let the thread go; it ends by itself without
+        // touching this object.
         setup_->abandoned = true;
         g.unlock();
         letGo().add(std::move(thread), setup_);
         running.exchange(false);
         return false;
     }
-    // Connected: making the window is a few round trips to a server that answers.
-    setup_->changed.wait(g, [&] { return setup_->state != EditorSetup::kPending; });
     const bool ready = setup_->state == EditorSetup::kReady;
     g.unlock();
     if (!ready && thread.joinable()) thread.join();
@@ -167,60 +185,112 @@ void QuillimoreUI::Close() {
 }
 
 void QuillimoreUI::threadFunc(InitData data, std::shared_ptr<EditorSetup> hs) {
-    // Nothing of this object is touched until the handshake says Open still waits.
-    std::unique_ptr<window::Connection> connection = window::Connection::open();
+    // The connection and the window are made before anything of this object is touched.
+    std::unique_ptr<window::Connection> connection;
+    std::unique_ptr<window::View> made;
+    std::string failure;
+    try {
+        connection = window::Connection::open();
+        if (connection != nullptr) {
+            // The size comes in panel units; the window is made in pixels at the host's scale,
+            // else the screen's.
+            const float s = data.hostScale > 0 ? data.hostScale : connection->scaleFactor();
+            made = window::View::create(*connection, data.parent, pixelsAt(data.width, s), pixelsAt(data.height, s),
+                                        kBackground);
+        }
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "an unknown error";
+    }
     {
-        std::lock_guard<std::mutex> g(hs->lock);
+        std::unique_lock<std::mutex> g(hs->lock);
         if (hs->abandoned) {
+            g.unlock();
+            made.reset();
             connection.reset();
+            g.lock();
             hs->ended = true;
             return;
         }
-        hs->claimed = true;
-        if (connection == nullptr) {
+        if (made == nullptr) {
+            if (!failure.empty()) reportFailure(failure);
+            made.reset();
+            connection.reset();
             running.exchange(false);
             hs->state = EditorSetup::kFailed;
             hs->changed.notify_all();
             return;
         }
+        // Open still waits: the plug-in learns the screen's scale before the host asks for the
+        // editor's size.
+        if (plugin != nullptr) plugin->setScreenScale(connection->scaleFactor());
+        hs->state = EditorSetup::kReady;
+        hs->changed.notify_all();
     }
-    world = connection.release();
-    if (!setup(data.parent, data.width, data.height)) {
+    // From here on Open has returned with the window, and the host closes it with Close. No
+    // exception leaves this thread: one that reaches here closes the editor (the host's window
+    // is left empty) and is reported.
+    try {
+        adopt(std::move(connection), std::move(made));
+        while (running.load()) {
+            if (world != nullptr) tick(kFramePeriod);
+        }
+    } catch (const std::exception& e) {
+        stopAfterFailure(e.what());
+    } catch (...) {
+        stopAfterFailure("an unknown error");
+    }
+    try {
+        releaseKeyboard();
+        teardown();
+    } catch (...) {
         running.exchange(false);
-        announce(*hs, EditorSetup::kFailed);
-        return;
     }
-    announce(*hs, EditorSetup::kReady);
-    while (running.load()) {
-        if (world != nullptr) tick(kFramePeriod);
+}
+
+void QuillimoreUI::stopAfterFailure(const std::string& what) {
+    running.exchange(false);
+    reportFailure(what);
+    // A gesture or a held key under way ends here, as when the host closes the editor.
+    try {
+        resizing = false;
+        onRelease();
+    } catch (...) {
+        heldNote = -1;
+        dragging = false;
     }
-    releaseKeyboard();
-    teardown();
+}
+
+void QuillimoreUI::reportFailure(const std::string& what) {
+    try {
+        platform::report(platform::Severity::Error,
+                         "Quillimore: the editor stopped after an error (" + what + "); close and open it again");
+    } catch (...) {
+    }
 }
 
 bool QuillimoreUI::setup(unsigned long parent, int width, int height) {
-    if (world == nullptr) world = window::Connection::open().release();
-    if (world == nullptr) return false;
-    // The size comes in panel units; the window is made in pixels at the host's scale, else the
-    // screen's.
-    const float screen = world->scaleFactor();
-    float s = screen;
-    if (plugin != nullptr) {
-        plugin->setScreenScale(screen);
-        s = plugin->editorScale();
-    }
-    const int pw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * s)));
-    const int ph = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * s)));
-    std::unique_ptr<window::View> made = window::View::create(*world, parent, pw, ph, kBackground);
-    if (made == nullptr) {
-        teardown();
-        return false;
-    }
+    std::unique_ptr<window::Connection> connection(world);
+    world = nullptr;
+    if (connection == nullptr) connection = window::Connection::open();
+    if (connection == nullptr) return false;
+    const float host = plugin != nullptr ? plugin->hostContentScale() : 0.0f;
+    const float s = host > 0 ? host : connection->scaleFactor();
+    std::unique_ptr<window::View> made =
+        window::View::create(*connection, parent, pixelsAt(width, s), pixelsAt(height, s), kBackground);
+    if (made == nullptr) return false;
+    if (plugin != nullptr) plugin->setScreenScale(connection->scaleFactor());
+    adopt(std::move(connection), std::move(made));
+    return true;
+}
+
+void QuillimoreUI::adopt(std::unique_ptr<window::Connection> connection, std::unique_ptr<window::View> made) {
+    world = connection.release();
     view = made.release();
-    deviceScale = screen;
+    deviceScale = world->scaleFactor();
     realise();
     view->mapPassively();
-    return true;
 }
 
 void QuillimoreUI::teardown() {

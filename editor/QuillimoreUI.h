@@ -46,7 +46,8 @@ public:
     // The editor thread's argument.
     struct InitData {
         unsigned long parent = 0;  // the host's X11 window id (0: a top-level window, tests only)
-        int32_t width = 0, height = 0;
+        int32_t width = 0, height = 0;  // panel units
+        float hostScale = 0;            // the host's scale, 0 while it gave none
     };
 
     QuillimoreUI() = default;
@@ -55,10 +56,11 @@ public:
     QuillimoreUI& operator=(const QuillimoreUI&) = delete;
 
     // ---- life cycle ([main-thread])
-    // Starts the editor thread and waits (at most 2 s) for its set-up; width × height in panel
-    // units, the window is made at that times the plug-in's editor scale. True when the window
-    // exists; false when it could not be made (no display, no connection, no window): the thread
-    // has then ended or been let go, and the caller deletes the object. Once per object.
+    // Starts the editor thread and waits (at most 2 s in all) for its set-up; width × height in
+    // panel units, the window is made at that times the host's scale, else the screen's. True
+    // when the window exists; false when it could not be made in time (no display, no
+    // connection, no window, a server that does not answer): the thread has then ended or been
+    // let go, and the caller deletes the object. Once per object.
     bool Open(unsigned long parent, int width, int height, Quillimore& plug);
     // Stops the editor thread and joins it; the thread gave back the focus and freed its window.
     // May be called more than once.
@@ -71,10 +73,18 @@ public:
     static size_t reapLetGoThreads();
 
     // ---- the editor thread ([editor-thread])
+    // Catches every exception: one in the loop stops the editor, frees its window and is
+    // reported (the failure report).
     void threadFunc(InitData data, std::shared_ptr<EditorSetup> handshake);
-    // Makes the connection and the view and shows it; false (with nothing left made) on failure.
-    // Tells the plug-in the screen's scale first; width × height as for Open.
+    // Without a thread (benchmarks): makes the connection and the view as the thread does and
+    // shows it; false (with nothing left made) on failure. width × height as for Open.
     bool setup(unsigned long parent, int width, int height);
+    // Takes a connection and a view made for this editor, and shows the view.
+    void adopt(std::unique_ptr<window::Connection> connection, std::unique_ptr<window::View> made);
+    // After an exception on the editor thread: the loop stops, a gesture or held key under way
+    // ends, and the failure is reported.
+    void stopAfterFailure(const std::string& what);
+    static void reportFailure(const std::string& what);
     // Frees the view, then the connection, each only when present.
     void teardown();
     // One pass of the frame loop: follow the parent's size, map the view when unmapped, wait for

@@ -115,6 +115,8 @@ public:
     // visual size on a screen of another density. The scale between the two is the host's
     // when it gave one, else the screen's as the last editor found it. [any-thread]
     float editorScale() const;
+    // [any-thread] The host's scale; 0 while it gave none.
+    float hostContentScale() const { return hostScale.load(); }
     int editorPixels(int panelUnits) const;
     int editorPanelUnits(int pixels) const;
     // [editor-thread] The screen's scale (Xft.dpi / 96), found when the editor connects.

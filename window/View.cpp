@@ -18,8 +18,11 @@
 namespace quillimore::window {
 namespace {
 
-constexpr long kEventMask = ExposureMask | StructureNotifyMask | KeyPressMask | ButtonPressMask |
-                            ButtonReleaseMask | PointerMotionMask | FocusChangeMask;
+// Keys are not among them: the view selects them only while it holds the keyboard focus
+// (selectKeys), so with the focus elsewhere a key typed over the view goes up to the host's window.
+constexpr long kEventMask =
+    ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask;
+constexpr long kKeyMasks = KeyPressMask | KeyReleaseMask;
 
 XImage* asImage(void* p) { return static_cast<XImage*>(p); }
 XShmSegmentInfo* asShm(void* p) { return static_cast<XShmSegmentInfo*>(p); }
@@ -96,6 +99,7 @@ std::unique_ptr<View> View::create(Connection& connection, unsigned long parent,
     a.event_mask = kEventMask;
     a.bit_gravity = NorthWestGravity;
     std::unique_ptr<View> v(new View(connection));
+    v->eventMask_ = kEventMask;
     // The screen's default visual, whatever the parent's (a host may use a 32-bit one): the
     // image is made for that visual, and a child of another depth needs its own colour map.
     a.colormap = DefaultColormap(d, screen);
@@ -132,7 +136,10 @@ std::unique_ptr<View> View::create(Connection& connection, unsigned long parent,
         if (ic != nullptr) {
             unsigned long filter = 0;
             XGetICValues(ic, XNFilterEvents, &filter, nullptr);
-            XSelectInput(d, v->window_, kEventMask | static_cast<long>(filter));
+            // The input method's keys follow the focus like ours; its other events always.
+            v->eventMask_ = kEventMask | (static_cast<long>(filter) & ~kKeyMasks);
+            v->imKeyMask_ = static_cast<long>(filter) & kKeyMasks;
+            XSelectInput(d, v->window_, v->eventMask_);
             v->ic_ = ic;
         }
         v->im_ = im;
@@ -261,10 +268,8 @@ bool View::nextEvent(Event& out) {
                 out.kind = Event::kClose;
                 return true;
             case FocusIn:
-                if (ic_ != nullptr) XSetICFocus(asIc(ic_));
-                continue;
             case FocusOut:
-                if (ic_ != nullptr) XUnsetICFocus(asIc(ic_));
+                followFocus(&ev);
                 continue;
             case KeyPress:
                 if (translateKey(&ev, out)) return true;
@@ -348,12 +353,37 @@ bool View::translateKey(void* xevent, Event& out) {
     return true;
 }
 
+void View::selectKeys(bool on) {
+    if (window_ == 0 || destroyed_ || on == keysSelected_) return;
+    keysSelected_ = on;
+    XSelectInput(connection_.display(), window_, eventMask_ | (on ? KeyPressMask | imKeyMask_ : 0));
+}
+
+void View::followFocus(void* xevent) {
+    const XFocusChangeEvent& f = static_cast<XEvent*>(xevent)->xfocus;
+    if (f.window != window_) return;
+    // A grab of the keyboard by someone else moves no focus; the focus reaching a window inside
+    // ours (we have none) or the pointer's focus while the focus is on the root is not ours.
+    if (f.mode != NotifyNormal && f.mode != NotifyWhileGrabbed) return;
+    if (f.detail != NotifyAncestor && f.detail != NotifyInferior && f.detail != NotifyNonlinear) return;
+    const bool ours = f.type == FocusIn;
+    selectKeys(ours);
+    if (ic_ != nullptr) {
+        if (ours)
+            XSetICFocus(asIc(ic_));
+        else
+            XUnsetICFocus(asIc(ic_));
+    }
+}
+
 bool View::grabFocus() {
     if (window_ == 0 || destroyed_) return false;
     Display* d = connection_.display();
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(d, &focus, &revert);
+    // Keys are selected before the focus moves, so none typed meanwhile passes the view by.
+    selectKeys(true);
     if (focus != window_) {
         focusBefore_ = focus;
         XSetInputFocus(d, window_, RevertToParent, CurrentTime);
@@ -371,9 +401,13 @@ void View::releaseFocus() {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(d, &focus, &revert);
-    if (focus != window_) return;  // someone else has it by now: leave it there
-    // A window that had the focus and is gone since answers with an error, which is swallowed.
-    const Window back = focusBefore_ > PointerRoot ? focusBefore_ : static_cast<Window>(PointerRoot);
+    if (focus != window_) return;  // someone else has it by now (their focus event told us)
+    // The focus goes back to the window that had it (or to the pointer, when it followed the
+    // pointer), else to the host's window. A window that had the focus and is gone since
+    // answers with an error, which is swallowed.
+    Window back = focusBefore_;
+    if (back == None) back = topLevel_ || parent_ == 0 ? static_cast<Window>(PointerRoot) : static_cast<Window>(parent_);
+    selectKeys(false);
     XSetInputFocus(d, back, RevertToParent, CurrentTime);
     XFlush(d);
 }

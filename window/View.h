@@ -49,9 +49,12 @@ public:
     bool nextEvent(Event& out);
 
     // Takes the keyboard focus to the view, remembering who had it; gives it back when we still
-    // hold it. True when the focus was taken.
+    // hold it (to the window that had it, else to the parent). True when the focus was taken.
+    // Key presses reach the view only while it holds the focus, taken here or given by the
+    // host; otherwise they go to the host's windows as if the view were not there.
     bool grabFocus();
     void releaseFocus();
+    bool selectsKeys() const { return keysSelected_; }
 
     // ---- drawing
     // Makes the image that mirrors a pixel buffer of width × height (32-bit BGRX words). False
@@ -69,6 +72,10 @@ private:
     explicit View(Connection& connection) : connection_(connection) {}
     bool refreshParent();
     bool translateKey(void* xevent, Event& out);
+    // Selects key presses on the view, or stops selecting them.
+    void selectKeys(bool on);
+    // A focus change of the view (an XFocusChangeEvent): keys and the input method follow it.
+    void followFocus(void* xevent);
 
     Connection& connection_;
     unsigned long window_ = 0;
@@ -86,6 +93,9 @@ private:
     bool putPending_ = false;  // a shared image was sent and may still be read by the server
     unsigned long focusBefore_ = 0;  // the window that had the focus before grabFocus
     bool focusHeld_ = false;
+    bool keysSelected_ = false;
+    long eventMask_ = 0;   // what the view always selects
+    long imKeyMask_ = 0;   // the key events the input method wants while the view has the focus
     unsigned long deleteAtom_ = 0;
 
     // The image: shared memory, or a plain buffer sent through the connection.

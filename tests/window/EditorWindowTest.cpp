@@ -2,19 +2,26 @@
 // host's window, the resize grip under real pointer input, and a clean life cycle.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "editor/EditorInstall.h"
 #include "editor/QuillimoreUI.h"
 #include "panel/PanelRenderer.h"
+#include "platform/Report.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/window/XParent.h"
 #include "tools/editor-shot/PrivateXServer.h"
@@ -23,6 +30,149 @@ namespace quillimore::test {
 namespace {
 
 constexpr uint32_t kLetterbox = 0x0A0C0F;
+
+// A listening socket in the abstract namespace where Xlib looks for display :number; -1 when that
+// display is taken.
+int listenAsDisplay(int number) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+    std::memcpy(addr.sun_path + 1, name.data(), name.size());
+    const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 4) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A display that passes one client's traffic on to the real server (the one DISPLAY named when
+// it was made) until the client asks for a window: from then on the server's answers are held
+// back, as from a server that stops answering, until release().
+class StallingDisplay {
+public:
+    explicit StallingDisplay(int number) : number_(number) {
+        const char* real = std::getenv("DISPLAY");
+        if (real == nullptr || real[0] != ':') return;
+        realNumber_ = std::atoi(real + 1);
+        listener_ = listenAsDisplay(number);
+        if (listener_ >= 0) pump_ = std::thread([this] { run(); });
+    }
+    ~StallingDisplay() {
+        stop_ = true;
+        release();
+        if (pump_.joinable()) pump_.join();
+        if (listener_ >= 0) ::close(listener_);
+    }
+    bool ok() const { return listener_ >= 0; }
+    std::string name() const { return ":" + std::to_string(number_); }
+    bool stalled() const { return stalled_.load(); }
+    void release() { released_ = true; }
+
+private:
+    static int connectToDisplay(int number) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+        std::memcpy(addr.sun_path + 1, name.data(), name.size());
+        const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0) return fd;
+        std::memcpy(addr.sun_path, name.data(), name.size());  // the file of the same name
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr),
+                      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + 1)) == 0)
+            return fd;
+        ::close(fd);
+        return -1;
+    }
+    // Reads the client's requests from `pending` (the connection set-up first), stalling at the
+    // first CreateWindow (opcode 1). Little-endian clients only, as ours are here.
+    void scan() {
+        for (;;) {
+            const size_t have = pending_.size() - scanned_;
+            const uint8_t* p = pending_.data() + scanned_;
+            if (!setupSeen_) {
+                if (have < 12) return;
+                const size_t name = (p[6] | p[7] << 8), data = (p[8] | p[9] << 8);
+                const size_t total = 12 + (name + 3) / 4 * 4 + (data + 3) / 4 * 4;
+                if (have < total) return;
+                scanned_ += total;
+                setupSeen_ = true;
+                continue;
+            }
+            if (have < 4) return;
+            size_t words = p[2] | p[3] << 8;
+            if (words == 0) {  // a big request: the length follows
+                if (have < 8) return;
+                words = p[4] | p[5] << 8 | p[6] << 16 | static_cast<size_t>(p[7]) << 24;
+            }
+            if (p[0] == 1) stalled_ = true;
+            if (have < words * 4) return;
+            scanned_ += words * 4;
+        }
+    }
+    void run() {
+        int client = -1, server = -1;
+        while (!stop_) {
+            if (client < 0) {
+                pollfd l{listener_, POLLIN, 0};
+                if (::poll(&l, 1, 20) <= 0) continue;
+                client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                server = connectToDisplay(realNumber_);
+                if (server < 0) break;
+                continue;
+            }
+            const bool hold = stalled_ && !released_;
+            pollfd f[2] = {{client, POLLIN, 0}, {server, static_cast<short>(hold ? 0 : POLLIN), 0}};
+            if (::poll(f, 2, 20) <= 0) continue;
+            uint8_t buf[65536];
+            if (f[0].revents & (POLLIN | POLLHUP)) {
+                const ssize_t n = ::read(client, buf, sizeof buf);
+                if (n <= 0) break;
+                pending_.insert(pending_.end(), buf, buf + n);
+                scan();
+                if (::write(server, buf, static_cast<size_t>(n)) != n) break;
+            }
+            if (!hold && (f[1].revents & (POLLIN | POLLHUP))) {
+                const ssize_t n = ::read(server, buf, sizeof buf);
+                if (n <= 0) break;
+                if (::write(client, buf, static_cast<size_t>(n)) != n) break;
+            }
+        }
+        if (client >= 0) ::close(client);
+        if (server >= 0) ::close(server);
+    }
+
+    int number_;
+    int realNumber_ = -1;
+    int listener_ = -1;
+    std::thread pump_;
+    std::atomic<bool> stop_{false}, stalled_{false}, released_{false};
+    std::vector<uint8_t> pending_;
+    size_t scanned_ = 0;
+    bool setupSeen_ = false;
+};
+
+// The failure report's messages, caught instead of written to standard error.
+std::mutex gReportLock;
+std::vector<std::string> gReports;
+void keepReport(platform::Severity severity, const char* message) {
+    std::lock_guard<std::mutex> g(gReportLock);
+    if (severity == platform::Severity::Error) gReports.emplace_back(message);
+}
+
+// An instance whose every parameter change from the editor fails with an exception, once armed.
+class FailingPlug : public TestPlug {
+public:
+    using TestPlug::TestPlug;
+    void OnParamChange(int paramIdx, iplug::EParamSource source, int sampleOffset) override {
+        if (source == iplug::kUI && fail.load()) throw std::runtime_error("no room for the value");
+        TestPlug::OnParamChange(paramIdx, source, sampleOffset);
+    }
+    std::atomic<bool> fail{false};
+};
 
 class EditorWindow : public EditorFixture {
 protected:
@@ -326,6 +476,82 @@ TEST_F(EditorWindow, ADisplayThatNeverAnswersFailsOpeningWithinItsBound) {
     ::close(fd);
     EXPECT_TRUE(eventually([&] { return QuillimoreUI::reapLetGoThreads() == 0; }));
     EXPECT_EQ(liveThreads(), baseThreads);
+}
+
+// An exception on the editor thread (here from the instance, during a knob drag) ends neither
+// the thread nor the host: the editor stops, frees its window, ends the drag's gesture and
+// says so through the failure report; the host's close afterwards joins as usual.
+TEST_F(EditorWindow, AnExceptionOnTheEditorThreadClosesTheEditorAndIsReported) {
+    XParent parent(960, 660);
+    ASSERT_TRUE(parent.ok());
+    QuillimoreUI& headless = makeEditor();
+    ASSERT_TRUE(headless.renderFrame());
+    const qlui::Hit* knob = nullptr;
+    for (const qlui::Hit& hit : headless.hitMap.items) {
+        if (hit.ctrl == QuillimoreUI::Ctrl::Param && hit.drag) knob = &hit;
+    }
+    ASSERT_NE(knob, nullptr);
+    const int kx = static_cast<int>(knob->rect.x + knob->rect.w / 2);
+    const int ky = static_cast<int>(knob->rect.y + knob->rect.h / 2);
+
+    FailingPlug plug(folder.string(), region);
+    plug.SetSampleRate(48000);
+    plug.SetBlockSize(512);
+    plug.OnReset();
+    {
+        std::lock_guard<std::mutex> g(gReportLock);
+        gReports.clear();
+    }
+    platform::setReportSink(&keepReport);
+    QuillimoreUI ui;
+    ASSERT_TRUE(ui.Open(parent.window, 960, 660, plug));
+    ASSERT_TRUE(eventually([&] { return parent.pixel(kx, ky) == reference(headless, kx, ky); }));
+    const size_t stepsBefore = plug.undoHistory.undoCount();
+    plug.fail = true;
+    parent.moveTo(kx, ky);
+    parent.button(true);
+    EXPECT_TRUE(eventually([&] { return ui.dragging || !ui.running.load(); }));
+    parent.moveTo(kx, ky - 40);
+    EXPECT_TRUE(eventually([&] { return !ui.running.load(); }));
+    EXPECT_TRUE(eventually([&] { return parent.children().empty(); }));
+    parent.button(false);
+    ui.Close();
+    platform::setReportSink(nullptr);
+    EXPECT_FALSE(ui.dragging);
+    EXPECT_EQ(plug.undoHistory.undoCount(), stepsBefore + 1) << "the drag's undo step is closed";
+    {
+        std::lock_guard<std::mutex> g(gReportLock);
+        ASSERT_EQ(gReports.size(), 1u);
+        EXPECT_NE(gReports[0].find("no room for the value"), std::string::npos) << gReports[0];
+    }
+    EXPECT_EQ(liveThreads(), baseThreads);
+}
+
+// A server that answers the connection but stops answering once the editor asks for its window:
+// Open gives up within its one bound all the same, and the thread it let go, once the server
+// answers again, frees what it made without touching the editor object, which is gone by then.
+TEST_F(EditorWindow, AServerThatStopsAnsweringDuringTheSetUpFailsOpeningWithinItsBound) {
+    XParent parent(960, 660);
+    ASSERT_TRUE(parent.ok());
+    StallingDisplay stalling(96);
+    if (!stalling.ok()) GTEST_SKIP() << "display :96 is taken";
+    const std::string kept = std::getenv("DISPLAY");
+    ::setenv("DISPLAY", stalling.name().c_str(), 1);
+    TestPlug& plug = makePlug();
+    {
+        auto ui = std::make_unique<QuillimoreUI>();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(ui->Open(parent.window, 960, 660, plug));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        EXPECT_TRUE(stalling.stalled());
+        EXPECT_FALSE(ui->running.load());
+    }
+    ::setenv("DISPLAY", kept.c_str(), 1);
+    EXPECT_EQ(QuillimoreUI::reapLetGoThreads(), 1u);
+    stalling.release();
+    EXPECT_TRUE(eventually([&] { return QuillimoreUI::reapLetGoThreads() == 0; }));
+    EXPECT_TRUE(eventually([&] { return parent.children().empty(); }));
+    EXPECT_TRUE(eventually([&] { return liveThreads() == baseThreads; }));  // the display's own thread too
 }
 
 TEST_F(EditorWindow, AParentThatDoesNotExistOpensNothing) {

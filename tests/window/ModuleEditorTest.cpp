@@ -3,10 +3,21 @@
 // Quillimore.clap, which are the shipped modules told a temporary store folder and region.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "abi/clap/ext/Gui.h"
@@ -172,6 +183,103 @@ TEST_F(ModuleEditor, WithoutADisplayBothFormatsRefuseTheEditorCleanly) {
         v->terminate();
     }
     ::setenv("DISPLAY", kept.c_str(), 1);
+}
+
+
+// Unloading a module after its editor met a display that takes the connection and never
+// answers: the editor's thread still waits for that display, and the unloading does not wait
+// for it. Each module must be loaded here for the first time in the process, so that closing
+// it unloads it: this suite runs in a process of its own.
+class ModuleUnloading : public ModuleTestFixture {
+protected:
+    ModuleUnloading() : ModuleTestFixture("quillimore_unloading") {}
+    void SetUp() override {
+        ModuleTestFixture::SetUp();
+        for (const std::string& library :
+             {std::string(QUILLIMORE_CLAP_TEST_MODULE), qhost::vst3LibraryPath(QUILLIMORE_VST3_TEST_BUNDLE)}) {
+            if (void* loaded = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+                dlclose(loaded);
+                GTEST_SKIP() << library << " is loaded in this process already; run this suite alone";
+            }
+        }
+        // A display that accepts connections and never answers: a listening socket in the
+        // abstract namespace where Xlib looks for display :95.
+        listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        static constexpr char kName[] = "/tmp/.X11-unix/X95";
+        std::memcpy(addr.sun_path + 1, kName, sizeof kName - 1);
+        const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + sizeof kName);
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(listener, 8) != 0) {
+            ::close(listener);
+            listener = -1;
+            GTEST_SKIP() << "display :95 is taken";
+        }
+        const char* display = std::getenv("DISPLAY");
+        if (display != nullptr) kept = display;
+        ::setenv("DISPLAY", ":95", 1);
+    }
+    void TearDown() override {
+        if (kept.empty()) {
+            ::unsetenv("DISPLAY");
+        } else {
+            ::setenv("DISPLAY", kept.c_str(), 1);
+        }
+        if (listener >= 0) ::close(listener);  // the waiting threads' connections fail now
+        ModuleTestFixture::TearDown();
+    }
+    // Runs `unload` on a thread of its own: true when it returned within `limit`. One that
+    // does not is let go (the test has failed).
+    static bool returnsWithin(std::function<void()> unload, std::chrono::seconds limit) {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> ended = done->get_future();
+        std::thread([unload = std::move(unload), done] {
+            unload();
+            done->set_value();
+        }).detach();
+        return ended.wait_for(limit) == std::future_status::ready;
+    }
+
+    int listener = -1;
+    std::string kept;
+};
+
+TEST_F(ModuleUnloading, UnloadingNeverWaitsForADisplayThatNeverAnswers) {
+    std::string error;
+    auto clap = host::ClapModuleFile::load(QUILLIMORE_CLAP_TEST_MODULE, &error);
+    ASSERT_TRUE(clap && clap->init()) << error;
+    {
+        auto inst = host::ClapInstance::create(clap->factory(), kQuillimoreId, host::ClapHostOptions{});
+        ASSERT_TRUE(inst && inst->init());
+        const auto* gui = inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
+        ASSERT_NE(gui, nullptr);
+        ASSERT_TRUE(gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false));
+        clap_window w{};
+        w.api = CLAP_WINDOW_API_X11;
+        w.x11 = 0x1234;
+        EXPECT_FALSE(gui->set_parent(inst->plugin(), &w));
+        gui->destroy(inst->plugin());
+        inst->destroy();
+    }
+    EXPECT_TRUE(returnsWithin([m = clap.release()] { delete m; }, std::chrono::seconds(10)))
+        << "unloading the CLAP module waits for the display";
+
+    auto vst3 = qhost::Vst3Module::load(QUILLIMORE_VST3_TEST_BUNDLE, error);
+    ASSERT_TRUE(vst3) << error;
+    {
+        qhost::HostApplication app;
+        auto inst = qhost::Vst3Instance::create(*vst3, 0, error);
+        ASSERT_TRUE(inst) << error;
+        ASSERT_TRUE(inst->initialize(&app));
+        vst::IPlugView* view = inst->controller()->createView("editor");
+        ASSERT_NE(view, nullptr);
+        EXPECT_NE(view->attached(reinterpret_cast<void*>(0x1234), vst::kPlatformTypeX11EmbedWindowID), vst::kResultOk);
+        view->release();
+        inst->terminate();
+    }
+    EXPECT_TRUE(returnsWithin([m = vst3.release()] { delete m; }, std::chrono::seconds(10)))
+        << "unloading the VST3 module waits for the display";
 }
 
 }  // namespace

@@ -117,6 +117,64 @@ TEST_F(WindowLayer, TheFocusIsTakenAndGivenBackToWhoHadIt) {
     }));
 }
 
+// The pointer rests over the view in every phase: a key reaches the view only while the view
+// holds the keyboard focus (given by the host or taken for typing); otherwise it goes up to the
+// host's window, which sees it as if the view were not there.
+TEST_F(WindowLayer, KeysGoToTheHostsWindowUnlessTheViewHoldsTheFocus) {
+    Display* d = parent->display;
+    XSelectInput(d, parent->window, KeyPressMask);
+    const Window child = parent->children().at(0);
+    parent->moveTo(480, 330);
+    const auto hostKeys = [&] {
+        int n = 0;
+        XEvent ev;
+        while (XCheckWindowEvent(d, parent->window, KeyPressMask, &ev)) ++n;
+        return n;
+    };
+    enum Focus { kHostWindow, kFollowsPointer, kGivenToView, kTakenByView, kGivenBack };
+    struct Phase {
+        Focus focus;
+        bool toView;
+        const char* name;
+    } phases[] = {
+        {kHostWindow, false, "the host's window has the focus"},
+        {kFollowsPointer, false, "the focus follows the pointer"},
+        {kGivenToView, true, "the host gave the view the focus"},
+        {kHostWindow, false, "the host took it back"},
+        {kTakenByView, true, "the view took the focus"},
+        {kGivenBack, false, "the view gave it back"},
+    };
+    for (const Phase& phase : phases) {
+        switch (phase.focus) {
+            case kHostWindow: XSetInputFocus(d, parent->window, RevertToParent, CurrentTime); break;
+            case kFollowsPointer: XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime); break;
+            case kGivenToView: XSetInputFocus(d, child, RevertToParent, CurrentTime); break;
+            case kTakenByView: ASSERT_TRUE(view->grabFocus()); break;
+            case kGivenBack: view->releaseFocus(); break;
+        }
+        XSync(d, False);
+        drain(0.1);  // the view sees its focus change
+        hostKeys();
+        key(XK_space, true);
+        key(XK_space, false);
+        XSync(d, False);
+        int host = 0;
+        std::vector<Event> got;
+        eventually([&] {
+            host += hostKeys();
+            for (const Event& e : drain(0.02)) got.push_back(e);
+            return host > 0 || !only(got, Event::kKeyPress).empty();
+        });
+        for (const Event& e : drain(0.05)) got.push_back(e);
+        host += hostKeys();
+        EXPECT_EQ(only(got, Event::kKeyPress).size(), phase.toView ? 1u : 0u) << phase.name;
+        EXPECT_EQ(host, phase.toView ? 0 : 1) << phase.name;
+    }
+    XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSelectInput(d, parent->window, NoEventMask);
+    XSync(d, False);
+}
+
 TEST_F(WindowLayer, KeysArriveAsCodesAndTextAsUtf8) {
     view->grabFocus();
     drain(0.1);
