@@ -145,9 +145,9 @@ public:
     int uiPresetCount() const;
     int uiPresetAbsIndex() const;
     bool presetEdited() const;
-    // Locked: the file "presets.txt" in the store folder. The load gives false only when a
-    // file is there that could not be read, and then says so: no change may be written over
-    // a library that was not read.
+    // Locked: the file "presets.txt" in the store folder. Both loads give false only when a
+    // file is there that could not be read, and then say so (the idle tick's once, a change's
+    // every time): no change may be written over a library that was not read.
     bool loadUserPresetsLocked();
     bool reloadUserPresetsForChangeLocked();
     bool writeUserPresetsLocked();
