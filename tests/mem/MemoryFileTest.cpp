@@ -309,6 +309,7 @@ TEST(MemoryFileCheck, ValuesTheInstrumentCannotHoldAreRepairedAndSaid)
         EXPECT_EQ(qm::checkMemoryFileValues(l.body, l.cart, &l.yours), c.repaired) << c.what;
         // Place the checked parts back into an image to read the value where it was written.
         Bytes checked = image;
+        ASSERT_GE(checked.size(), 1560 + sizeof l.yours);
         std::memcpy(checked.data() + 24, &l.body, sizeof l.body);
         std::memcpy(checked.data() + 360, &l.cart, sizeof l.cart);
         std::memcpy(checked.data() + 1560, &l.yours, sizeof l.yours);
