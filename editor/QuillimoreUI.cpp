@@ -103,7 +103,6 @@ LetGo& letGo() {
     return threads;
 }
 
-
 }  // namespace
 
 PanelFit fitPanel(float w, float h) {
@@ -194,6 +193,8 @@ void QuillimoreUI::threadFunc(InitData data, std::shared_ptr<EditorSetup> hs) {
     } catch (...) {
         failure = "an unknown error";
     }
+    // A failed set-up closes its connection within Open's bound, before Open hears of it.
+    if (made == nullptr) connection.reset();
     {
         std::unique_lock<std::mutex> g(hs->lock);
         if (hs->abandoned) {
@@ -206,8 +207,6 @@ void QuillimoreUI::threadFunc(InitData data, std::shared_ptr<EditorSetup> hs) {
         }
         if (made == nullptr) {
             if (!failure.empty()) reportFailure(failure);
-            made.reset();
-            connection.reset();
             running.exchange(false);
             hs->state = EditorSetup::kFailed;
             hs->changed.notify_all();
