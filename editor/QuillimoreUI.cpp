@@ -104,7 +104,6 @@ LetGo& letGo() {
     return threads;
 }
 
-
 // Panel units to the pixels of a screen at scale s.
 int pixelsAt(int units, float s) { return std::max(1, static_cast<int>(std::lround(static_cast<float>(units) * s))); }
 
@@ -203,6 +202,8 @@ void QuillimoreUI::threadFunc(InitData data, std::shared_ptr<EditorSetup> hs) {
     } catch (...) {
         failure = "an unknown error";
     }
+    // A failed set-up closes its connection within Open's bound, before Open hears of it.
+    if (made == nullptr) connection.reset();
     {
         std::unique_lock<std::mutex> g(hs->lock);
         if (hs->abandoned) {
@@ -215,8 +216,6 @@ void QuillimoreUI::threadFunc(InitData data, std::shared_ptr<EditorSetup> hs) {
         }
         if (made == nullptr) {
             if (!failure.empty()) reportFailure(failure);
-            made.reset();
-            connection.reset();
             running.exchange(false);
             hs->state = EditorSetup::kFailed;
             hs->changed.notify_all();

@@ -384,11 +384,11 @@ bool View::grabFocus() {
     XGetInputFocus(d, &focus, &revert);
     // Keys are selected before the focus moves, so none typed meanwhile passes the view by.
     selectKeys(true);
-    if (focus != window_) {
-        focusBefore_ = focus;
-        XSetInputFocus(d, window_, RevertToParent, CurrentTime);
-        XFlush(d);
-    }
+    // Given by the host already: it stays where the host put it, also after the typing.
+    if (focus == window_) return true;
+    focusBefore_ = focus;
+    XSetInputFocus(d, window_, RevertToParent, CurrentTime);
+    XFlush(d);
     focusHeld_ = true;
     return true;
 }

@@ -1,7 +1,8 @@
 // The editor of the real modules (VST3 and CLAP) in a host's X window under Xvfb, driven by real pointer and
 // keyboard input (XTest): a knob drag reaches the host as one gesture and changes the parameter
-// it reads, a click on a key sounds in the next blocks, and a preset name typed in the preset
-// menu is saved to the shared preset file.
+// it reads, a click on a key sounds in the next blocks, a preset name typed in the preset menu
+// is saved to the shared preset file, and keys typed over the editor are the host's unless the
+// editor holds the keyboard.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -115,6 +117,142 @@ protected:
         XTestFakeKeyEvent(parent.display, code, False, CurrentTime);
         XSync(parent.display, False);
     }
+
+    // ---- keys that belong to the host
+    // An open editor of either format, as the key tests drive it.
+    struct Hosted {
+        XParent* parent = nullptr;
+        std::function<double()> carve;  // the knob's value as the host reads it
+        std::function<void()> pump;     // the host's regular work (timers, blocks)
+    };
+    // Key presses the host's window received since the last call (it selects them).
+    static int hostKeys(XParent& parent, KeySym want) {
+        int n = 0;
+        XEvent ev;
+        while (XCheckWindowEvent(parent.display, parent.window, KeyPressMask, &ev)) {
+            if (XLookupKeysym(&ev.xkey, 0) == want) ++n;
+        }
+        return n;
+    }
+    void hostTakesTheKeyboard(XParent& parent) {
+        XSelectInput(parent.display, parent.window, KeyPressMask);
+        XSetInputFocus(parent.display, parent.window, RevertToParent, CurrentTime);
+        XSync(parent.display, False);
+    }
+    void typeWith(XParent& parent, KeySym modifier, KeySym sym) {
+        const KeyCode mod = XKeysymToKeycode(parent.display, modifier);
+        XTestFakeKeyEvent(parent.display, mod, True, CurrentTime);
+        typeKey(parent, sym);
+        XTestFakeKeyEvent(parent.display, mod, False, CurrentTime);
+        XSync(parent.display, False);
+    }
+    // The editor's drawing of `state` shows at canvas point (x, y): its controls are known.
+    bool shows(XParent& parent, const qlui::PanelState& state, int x, int y) {
+        const uint32_t want = pixelOf(state, x, y);
+        return eventually([&] { return parent.pixel(x, y) == want; });
+    }
+
+    // Over the editor the keys are the host's while its window holds the keyboard; they are the
+    // editor's while it holds it: given by the host (Ctrl+Z undoes) or taken by an open text
+    // field (text and Enter), and the keyboard goes back to the host's window after the field.
+    void keysBelongToTheHostUnlessTheEditorHoldsTheKeyboard(Hosted& e) {
+        XParent& parent = *e.parent;
+        const Window view = parent.children().at(0);
+        hostTakesTheKeyboard(parent);
+        const auto box = hitOf(qlui::PanelState{}, Ctrl::PresetBox, -1);
+        const auto knob = hitOf(qlui::PanelState{}, Ctrl::Param, kCarveId);
+        ASSERT_TRUE(box && knob);
+
+        // The pointer rests over the editor: a space goes to the host's window.
+        parent.moveTo(480, 300);
+        typeKey(parent, XK_space);
+        int spaces = 0;
+        EXPECT_TRUE(eventually([&] { return (spaces += hostKeys(parent, XK_space)) == 1; })) << spaces;
+
+        // One undo step: a knob drag.
+        const double before = e.carve();
+        const int x = static_cast<int>(knob->rect.x + knob->rect.w / 2);
+        const int y = static_cast<int>(knob->rect.y + knob->rect.h / 2);
+        parent.moveTo(x, y);
+        parent.button(true);
+        for (int step = 1; step <= 8; ++step) {
+            parent.moveTo(x, y - 4 * step);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        parent.button(false);
+        double dragged = before;
+        EXPECT_TRUE(eventually([&] {
+            e.pump();
+            dragged = e.carve();
+            return dragged > before + 1e-6;
+        }));
+        // With the host's window holding the keyboard, Ctrl+Z is the host's.
+        typeWith(parent, XK_Control_L, XK_z);
+        int zs = 0;
+        EXPECT_TRUE(eventually([&] { return (zs += hostKeys(parent, XK_z)) == 1; })) << zs;
+        for (int i = 0; i < 10; ++i) e.pump();
+        EXPECT_EQ(e.carve(), dragged) << "the editor undid a key that was the host's";
+
+        // The host gives the editor the keyboard: Ctrl+Z undoes the drag.
+        XSetInputFocus(parent.display, view, RevertToParent, CurrentTime);
+        XSync(parent.display, False);
+        // The editor saw its focus come once its window selects key presses.
+        EXPECT_TRUE(eventually([&] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(parent.display, view, &a) && (a.all_event_masks & KeyPressMask) != 0;
+        }));
+        typeWith(parent, XK_Control_L, XK_z);
+        EXPECT_TRUE(eventually([&] {
+            e.pump();
+            return std::abs(e.carve() - before) < 1e-6;
+        })) << e.carve() << " after undo, " << before << " before the drag";
+        EXPECT_EQ(hostKeys(parent, XK_z), 0);
+        hostTakesTheKeyboard(parent);
+
+        // A text field takes the keyboard: the typed name and Enter reach it, none of it the host.
+        click(parent, static_cast<int>(box->rect.x + box->rect.w / 2), static_cast<int>(box->rect.y + box->rect.h / 2));
+        qlui::PanelState menu;
+        menu.presetMenuOpen = true;
+        menu.presetCategory = 0;
+        const auto saveAs = hitOf(menu, Ctrl::PresetSaveAs, -1);
+        ASSERT_TRUE(saveAs);
+        const int sx = static_cast<int>(saveAs->rect.x + saveAs->rect.w / 2);
+        const int sy = static_cast<int>(saveAs->rect.y + saveAs->rect.h / 2);
+        ASSERT_TRUE(shows(parent, menu, sx, sy));
+        click(parent, sx, sy);
+        EXPECT_TRUE(eventually([&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(parent.display, &focus, &revert);
+            return focus == view;
+        }));
+        for (const KeySym k : {XK_n, XK_i, XK_g, XK_h, XK_t, XK_space, XK_p, XK_a, XK_d}) typeKey(parent, k);
+        typeKey(parent, XK_Return);
+        const std::filesystem::path presets = store / "presets.txt";
+        EXPECT_TRUE(eventually([&] {
+            std::ifstream in(presets);
+            std::stringstream all;
+            all << in.rdbuf();
+            return all.str().find("night pad") != std::string::npos;
+        })) << presets;
+        EXPECT_EQ(hostKeys(parent, XK_space) + hostKeys(parent, XK_Return), 0);
+
+        // The field closed: the keyboard is the host's window's again.
+        Window focus = 0;
+        int revert = 0;
+        EXPECT_TRUE(eventually([&] {
+            XGetInputFocus(parent.display, &focus, &revert);
+            return focus == parent.window;
+        })) << std::hex << focus;
+        parent.moveTo(480, 300);
+        typeKey(parent, XK_space);
+        spaces = 0;
+        EXPECT_TRUE(eventually([&] { return (spaces += hostKeys(parent, XK_space)) == 1; })) << spaces;
+
+        XSetInputFocus(parent.display, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XSelectInput(parent.display, parent.window, NoEventMask);
+        XSync(parent.display, False);
+    }
 };
 
 TEST_F(EditorInHost, AKnobDragIsOneGestureTheHostSees) {
@@ -193,6 +331,14 @@ TEST_F(EditorInHost, APresetNameTypedInTheMenuIsSaved) {
     ASSERT_NE(item, pixelOf(qlui::PanelState{}, sx, sy));
     EXPECT_TRUE(eventually([&] { return parent.pixel(sx, sy) == item; })) << std::hex << parent.pixel(sx, sy);
     click(parent, sx, sy);
+    // The keys are typed once the open field holds the keyboard.
+    const Window view = parent.children().at(0);
+    EXPECT_TRUE(eventually([&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(parent.display, &focus, &revert);
+        return focus == view;
+    }));
     for (const KeySym k : {XK_d, XK_u, XK_s, XK_k, XK_space, XK_p, XK_a, XK_d}) typeKey(parent, k);
     typeKey(parent, XK_Return);
 
@@ -277,6 +423,48 @@ TEST_F(EditorInHost, ClapKnobDragLeavesAsOneGestureAndKeysSound) {
         return e > 1e-6;
     }));
     parent.button(false);
+    gui->destroy(inst->plugin());
+}
+
+TEST_F(EditorInHost, Vst3KeysBelongToTheHostUnlessTheEditorHoldsTheKeyboard) {
+    const auto editor = openVst3Editor();
+    ASSERT_TRUE(editor);
+    Hosted e;
+    e.parent = &editor->parent;
+    e.carve = [&] { return editor->player.inst->controller()->getParamNormalized(kCarveId); };
+    e.pump = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        editor->frame.runLoop().fireTimers();
+    };
+    keysBelongToTheHostUnlessTheEditorHoldsTheKeyboard(e);
+}
+
+TEST_F(EditorInHost, ClapKeysBelongToTheHostUnlessTheEditorHoldsTheKeyboard) {
+    namespace host = quillimore::host;
+    auto inst = host::ClapInstance::create(clapModule().factory(), "com.vemoaudio.quillimore");
+    ASSERT_TRUE(inst && inst->init());
+    ASSERT_TRUE(inst->activate(48000, 1, 512));
+    ASSERT_TRUE(inst->startProcessing());
+    const auto* gui = inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
+    ASSERT_NE(gui, nullptr);
+    XParent parent(960, 660);
+    ASSERT_TRUE(parent.ok());
+    ASSERT_TRUE(gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false));
+    clap_window w{};
+    w.api = CLAP_WINDOW_API_X11;
+    w.x11 = parent.window;
+    ASSERT_TRUE(gui->set_parent(inst->plugin(), &w));
+    gui->show(inst->plugin());
+    waitForFirstFrame(parent);
+    host::ClapEventList none;
+    Hosted e;
+    e.parent = &parent;
+    e.carve = [&] { return inst->paramValue(kCarveId).value_or(-1); };
+    e.pump = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        inst->process(512, none);
+    };
+    keysBelongToTheHostUnlessTheEditorHoldsTheKeyboard(e);
     gui->destroy(inst->plugin());
 }
 

@@ -143,6 +143,9 @@ TEST_F(WindowLayer, KeysGoToTheHostsWindowUnlessTheViewHoldsTheFocus) {
         {kHostWindow, false, "the host took it back"},
         {kTakenByView, true, "the view took the focus"},
         {kGivenBack, false, "the view gave it back"},
+        {kGivenToView, true, "the host gave the view the focus again"},
+        {kTakenByView, true, "the view takes the focus it has"},
+        {kGivenBack, true, "the view keeps the focus the host gave it"},
     };
     for (const Phase& phase : phases) {
         switch (phase.focus) {
