@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,14 +46,21 @@ using Ctrl = qlui::PanelState::Ctrl;
 using Clock = std::chrono::steady_clock;
 
 // Host parameter ids are the parameter indexes.
-enum : uint32_t { kImprint = 0, kCarve = 2, kDamper = 7, kInharm = 8, kAttack = 10, kRelease = 13, kCutoff = 14,
-                  kDelayMix = 22, kVerbMix = 24, kLevel = 25, kParamCount = 29 };
+enum : uint32_t { kCarve = 2, kCutoff = 14, kDelayMix = 22, kVerbMix = 24, kLevel = 25, kSoundParamCount = 27,
+                  kParamCount = 29 };
 // What the host moves itself: automated by the audio threads, set by the main thread. The
 // other parameters move only through the editors and the states loaded.
 constexpr uint32_t kAutomated[] = {kCutoff, kLevel};
 constexpr uint32_t kHostSet[] = {kDelayMix, kVerbMix};
-// Sound parameters a preset sets and the host leaves alone.
-constexpr uint32_t kPresetShown[] = {kImprint, kCarve, kDamper, kInharm, kAttack, kRelease};
+// The sound's parameters (those a preset sets) that the host leaves alone.
+constexpr std::array<uint32_t, 23> kPresetShown = [] {
+    std::array<uint32_t, 23> ids{};
+    size_t n = 0;
+    for (uint32_t id = 0; id < kSoundParamCount; ++id) {
+        if (id != kCutoff && id != kLevel && id != kDelayMix && id != kVerbMix) ids[n++] = id;
+    }
+    return ids;
+}();
 
 constexpr int kBlock = 512;
 constexpr int kEditorGap = 1000;  // the second host window's left edge, beside the first
@@ -65,6 +73,16 @@ std::optional<qlui::Hit> hitOf(Ctrl ctrl, int32_t index) {
     for (const qlui::Hit& h : renderer.hits().items)
         if (h.ctrl == ctrl && (index == -1 || h.index == index)) found = h;
     return found;
+}
+
+// 0xRRGGBB of what the panel draws at a point of its header, whatever the state.
+uint32_t headerPixel() {
+    qlui::PanelRenderer renderer;
+    renderer.render(*qlui::fixtures::make("default"), 1.f);
+    const auto& c = renderer.canvas();
+    uint32_t word = 0;
+    std::memcpy(&word, c.pixels() + static_cast<size_t>(6) * static_cast<size_t>(c.stride()) + 6 * 4, 4);
+    return word & 0xFFFFFFu;
 }
 
 // Runs `call` counting what the calling thread allocates, locks and opens meanwhile.
@@ -339,8 +357,12 @@ public:
         parent.button(true);
         parent.button(false);
     }
-    // The panel's header shows instead of the host window's own background.
-    bool drawn() { return parent.pixel(6, 6) != 0x123456u && parent.pixel(6, 6) != 0xFFFFFFFFu; }
+    // The panel's first frame shows (and the editor knows where its controls are), rather
+    // than the host window's background or the editor window's own before it draws.
+    bool drawn() {
+        static const uint32_t header = headerPixel();
+        return parent.pixel(6, 6) == header;
+    }
 
     XParent parent;
 
@@ -435,8 +457,8 @@ protected:
         }
     }
 
-    std::array<double, std::size(kPresetShown)> shown(Side& s) {
-        std::array<double, std::size(kPresetShown)> v{};
+    std::array<double, kPresetShown.size()> shown(Side& s) {
+        std::array<double, kPresetShown.size()> v{};
         for (size_t i = 0; i < v.size(); ++i) v[i] = s.param(kPresetShown[i]);
         return v;
     }
