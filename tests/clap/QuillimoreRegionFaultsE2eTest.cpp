@@ -115,7 +115,9 @@ struct TwoModules {
 template <class Body>
 int inChild(Body&& body) {
   const pid_t child = ::fork();
-  if (child == 0) ::_exit(body());
+  // The child ends as a host process does, unloading the modules on its way out, so their
+  // threads are joined rather than cut off.
+  if (child == 0) std::exit(body());
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace quillimore::testing {
@@ -33,7 +34,9 @@ int runOverSmallTmpfs(const std::string& folder, int pages, Body&& body)
         const std::string options = "size=" + std::to_string(pages * ::sysconf(_SC_PAGESIZE)) + ",mode=0700";
         if (::mount("quillimore-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
             ::_exit(kNoPrivateMount);
-        ::_exit(body());
+        // The child ends as a host process does, unloading what it loaded on its way out, so
+        // the threads of a module it drove are joined rather than cut off.
+        std::exit(body());
     }
     int status = 0;
     ::waitpid(child, &status, 0);

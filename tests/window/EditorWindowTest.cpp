@@ -509,8 +509,8 @@ TEST_F(EditorWindow, AnExceptionOnTheEditorThreadClosesTheEditorAndIsReported) {
     const size_t stepsBefore = plug.undoHistory.undoCount();
     plug.fail = true;
     parent.moveTo(kx, ky);
+    // The server keeps the order: the press begins the drag before the motion moves the knob.
     parent.button(true);
-    EXPECT_TRUE(eventually([&] { return ui.dragging || !ui.running.load(); }));
     parent.moveTo(kx, ky - 40);
     EXPECT_TRUE(eventually([&] { return !ui.running.load(); }));
     EXPECT_TRUE(eventually([&] { return parent.children().empty(); }));

@@ -302,12 +302,19 @@ protected:
         if (std::strcmp(GetParam(), "vst3") == 0) return std::make_unique<Vst3EditorHost>();
         return std::make_unique<ClapEditorHost>();
     }
-    // The state, polled until its editor size is `units` (within a pixel of rounding).
-    static bool savedSizeBecomes(EditorHost& host, Size units) {
-        return eventually([&] {
-            const std::optional<Size> s = savedEditorSize(host.save());
-            return s && std::abs(s->first - units.first) <= 1 && std::abs(s->second - units.second) <= 1;
-        });
+    // The state, polled until its editor size is `units` (within a pixel of rounding); a failure
+    // names the size the state held last.
+    static ::testing::AssertionResult savedSizeBecomes(EditorHost& host, Size units) {
+        std::optional<Size> last;
+        if (eventually([&] {
+                last = savedEditorSize(host.save());
+                return last && std::abs(last->first - units.first) <= 1 && std::abs(last->second - units.second) <= 1;
+            }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the state holds "
+                                             << (last ? std::to_string(last->first) + "x" + std::to_string(last->second)
+                                                      : std::string("no editor size"))
+                                             << ", not " << units.first << "x" << units.second;
     }
 };
 
