@@ -21,7 +21,8 @@
 
 #include "abi/vst3/PlugView.h"
 #include "panel/PanelRenderer.h"
-#include "tests/e2e/E2eSupport.h"
+#include "tests/editorhost/EditorHostFixture.h"
+#include "tests/support/TestModules.h"
 #include "tests/window/XParent.h"
 #include "tools/clap-host/ClapEventList.h"
 #include "tools/clap-host/ClapInstance.h"
@@ -30,6 +31,7 @@
 
 namespace {
 
+using quillimore::test::clapTestModule;
 using quillimore::test::eventually;
 using quillimore::test::XParent;
 using Ctrl = qlui::PanelState::Ctrl;
@@ -58,22 +60,8 @@ std::optional<qlui::Hit> hitOf(const qlui::PanelState& state, Ctrl ctrl, int32_t
     return found;
 }
 
-class EditorInHost : public e2e::E2eFixture {
+class EditorInHost : public e2e::EditorHostFixture {
 protected:
-    void SetUp() override {
-        E2eFixture::SetUp();
-        // The editor's files in the test's folder; the tour counts as seen, so no welcome card
-        // lies over the panel.
-        const std::filesystem::path xdg = store / "xdg";
-        std::filesystem::create_directories(xdg / "VemoAudio" / "Quillimore");
-        std::ofstream(xdg / "VemoAudio" / "Quillimore" / "tour-done.txt") << "done\n";
-        ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("XDG_DATA_HOME");
-        E2eFixture::TearDown();
-    }
-
     // The first frame has been drawn (and its controls are known) once the window shows what
     // the panel draws at a point of the header, rather than the letterbox behind it.
     void waitForFirstFrame(XParent& parent) {
@@ -352,20 +340,10 @@ TEST_F(EditorInHost, APresetNameTypedInTheMenuIsSaved) {
     EXPECT_TRUE(eventually([&] { return holds("dusk pad"); })) << presets;
 }
 
-quillimore::host::ClapModuleFile& clapModule() {
-    static std::unique_ptr<quillimore::host::ClapModuleFile> m = [] {
-        std::string error;
-        auto loaded = quillimore::host::ClapModuleFile::load(QUILLIMORE_CLAP_TEST_MODULE, &error);
-        if (!loaded || !loaded->init()) ADD_FAILURE() << "cannot load the CLAP module: " << error;
-        return loaded;
-    }();
-    return *m;
-}
-
 // The CLAP module's editor: gestures and values leave with the blocks the host processes.
 TEST_F(EditorInHost, ClapKnobDragLeavesAsOneGestureAndKeysSound) {
     namespace host = quillimore::host;
-    auto inst = host::ClapInstance::create(clapModule().factory(), "com.vemoaudio.quillimore");
+    auto inst = host::ClapInstance::create(clapTestModule().factory(), "com.vemoaudio.quillimore");
     ASSERT_TRUE(inst && inst->init());
     ASSERT_TRUE(inst->activate(48000, 1, 512));
     ASSERT_TRUE(inst->startProcessing());
@@ -441,7 +419,7 @@ TEST_F(EditorInHost, Vst3KeysBelongToTheHostUnlessTheEditorHoldsTheKeyboard) {
 
 TEST_F(EditorInHost, ClapKeysBelongToTheHostUnlessTheEditorHoldsTheKeyboard) {
     namespace host = quillimore::host;
-    auto inst = host::ClapInstance::create(clapModule().factory(), "com.vemoaudio.quillimore");
+    auto inst = host::ClapInstance::create(clapTestModule().factory(), "com.vemoaudio.quillimore");
     ASSERT_TRUE(inst && inst->init());
     ASSERT_TRUE(inst->activate(48000, 1, 512));
     ASSERT_TRUE(inst->startProcessing());
