@@ -94,6 +94,34 @@ protected:
         waitForFirstFrame(e->parent);
         return e;
     }
+    // One instance of the CLAP module, activated and processing, with its editor shown in a
+    // host window of the default size, the panel drawn; the gui is destroyed when this ends.
+    struct ClapEditor {
+        ClapEditor() : parent(960, 660) {}
+        ~ClapEditor() {
+            if (created) gui->destroy(inst->plugin());
+        }
+        std::unique_ptr<quillimore::host::ClapInstance> inst;
+        const clap_plugin_gui* gui = nullptr;
+        XParent parent;
+        bool created = false;
+    };
+    std::unique_ptr<ClapEditor> openClapEditor() {
+        auto e = std::make_unique<ClapEditor>();
+        e->inst = quillimore::host::ClapInstance::create(clapTestModule().factory(), "com.vemoaudio.quillimore");
+        if (!e->inst || !e->inst->init() || !e->inst->activate(48000, 1, 512) || !e->inst->startProcessing()) return nullptr;
+        e->gui = e->inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
+        if (e->gui == nullptr || !e->parent.ok()) return nullptr;
+        e->created = e->gui->create(e->inst->plugin(), CLAP_WINDOW_API_X11, false);
+        if (!e->created) return nullptr;
+        clap_window w{};
+        w.api = CLAP_WINDOW_API_X11;
+        w.x11 = e->parent.window;
+        if (!e->gui->set_parent(e->inst->plugin(), &w)) return nullptr;
+        e->gui->show(e->inst->plugin());
+        waitForFirstFrame(e->parent);
+        return e;
+    }
     void click(XParent& parent, int x, int y) {
         parent.moveTo(x, y);
         parent.button(true);
@@ -342,24 +370,12 @@ TEST_F(EditorInHost, APresetNameTypedInTheMenuIsSaved) {
 
 // The CLAP module's editor: gestures and values leave with the blocks the host processes.
 TEST_F(EditorInHost, ClapKnobDragLeavesAsOneGestureAndKeysSound) {
-    namespace host = quillimore::host;
-    auto inst = host::ClapInstance::create(clapTestModule().factory(), "com.vemoaudio.quillimore");
-    ASSERT_TRUE(inst && inst->init());
-    ASSERT_TRUE(inst->activate(48000, 1, 512));
-    ASSERT_TRUE(inst->startProcessing());
-    const auto* gui = inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
-    ASSERT_NE(gui, nullptr);
-    XParent parent(960, 660);
-    ASSERT_TRUE(parent.ok());
-    ASSERT_TRUE(gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false));
-    clap_window w{};
-    w.api = CLAP_WINDOW_API_X11;
-    w.x11 = parent.window;
-    ASSERT_TRUE(gui->set_parent(inst->plugin(), &w));
-    gui->show(inst->plugin());
-    waitForFirstFrame(parent);
+    const auto editor = openClapEditor();
+    ASSERT_TRUE(editor);
+    quillimore::host::ClapInstance* inst = editor->inst.get();
+    XParent& parent = editor->parent;
 
-    host::ClapEventList none;
+    quillimore::host::ClapEventList none;
     const auto block = [&] { ASSERT_EQ(inst->process(512, none), CLAP_PROCESS_CONTINUE); };
     block();
     inst->outEvents().clear();
@@ -401,7 +417,6 @@ TEST_F(EditorInHost, ClapKnobDragLeavesAsOneGestureAndKeysSound) {
         return e > 1e-6;
     }));
     parent.button(false);
-    gui->destroy(inst->plugin());
 }
 
 TEST_F(EditorInHost, Vst3KeysBelongToTheHostUnlessTheEditorHoldsTheKeyboard) {
@@ -418,32 +433,18 @@ TEST_F(EditorInHost, Vst3KeysBelongToTheHostUnlessTheEditorHoldsTheKeyboard) {
 }
 
 TEST_F(EditorInHost, ClapKeysBelongToTheHostUnlessTheEditorHoldsTheKeyboard) {
-    namespace host = quillimore::host;
-    auto inst = host::ClapInstance::create(clapTestModule().factory(), "com.vemoaudio.quillimore");
-    ASSERT_TRUE(inst && inst->init());
-    ASSERT_TRUE(inst->activate(48000, 1, 512));
-    ASSERT_TRUE(inst->startProcessing());
-    const auto* gui = inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
-    ASSERT_NE(gui, nullptr);
-    XParent parent(960, 660);
-    ASSERT_TRUE(parent.ok());
-    ASSERT_TRUE(gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false));
-    clap_window w{};
-    w.api = CLAP_WINDOW_API_X11;
-    w.x11 = parent.window;
-    ASSERT_TRUE(gui->set_parent(inst->plugin(), &w));
-    gui->show(inst->plugin());
-    waitForFirstFrame(parent);
-    host::ClapEventList none;
+    const auto editor = openClapEditor();
+    ASSERT_TRUE(editor);
+    quillimore::host::ClapInstance* inst = editor->inst.get();
+    quillimore::host::ClapEventList none;
     Hosted e;
-    e.parent = &parent;
+    e.parent = &editor->parent;
     e.carve = [&] { return inst->paramValue(kCarveId).value_or(-1); };
     e.pump = [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         inst->process(512, none);
     };
     keysBelongToTheHostUnlessTheEditorHoldsTheKeyboard(e);
-    gui->destroy(inst->plugin());
 }
 
 }  // namespace
