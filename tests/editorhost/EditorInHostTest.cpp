@@ -127,6 +127,19 @@ protected:
         parent.button(true);
         parent.button(false);
     }
+    // A knob dragged 32 canvas units up (a fifth of its range) from its centre, in eight steps
+    // with a pause between, as a hand drags it.
+    void dragUp(XParent& parent, const qlui::Hit& knob) {
+        const int x = static_cast<int>(knob.rect.x + knob.rect.w / 2);
+        const int y = static_cast<int>(knob.rect.y + knob.rect.h / 2);
+        parent.moveTo(x, y);
+        parent.button(true);
+        for (int step = 1; step <= 8; ++step) {
+            parent.moveTo(x, y - 4 * step);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        parent.button(false);
+    }
     void typeKey(XParent& parent, KeySym sym) {
         const KeyCode code = XKeysymToKeycode(parent.display, sym);
         XTestFakeKeyEvent(parent.display, code, True, CurrentTime);
@@ -187,15 +200,7 @@ protected:
 
         // One undo step: a knob drag.
         const double before = e.carve();
-        const int x = static_cast<int>(knob->rect.x + knob->rect.w / 2);
-        const int y = static_cast<int>(knob->rect.y + knob->rect.h / 2);
-        parent.moveTo(x, y);
-        parent.button(true);
-        for (int step = 1; step <= 8; ++step) {
-            parent.moveTo(x, y - 4 * step);
-            std::this_thread::sleep_for(std::chrono::milliseconds(15));
-        }
-        parent.button(false);
+        dragUp(parent, *knob);
         double dragged = before;
         EXPECT_TRUE(eventually([&] {
             e.pump();
@@ -279,16 +284,8 @@ TEST_F(EditorInHost, AKnobDragIsOneGestureTheHostSees) {
 
     const auto knob = hitOf(qlui::PanelState{}, Ctrl::Param, kCarveId);
     ASSERT_TRUE(knob && knob->drag);
-    const int x = static_cast<int>(knob->rect.x + knob->rect.w / 2);
-    const int y = static_cast<int>(knob->rect.y + knob->rect.h / 2);
     const double before = p.inst->controller()->getParamNormalized(kCarveId);
-    parent.moveTo(x, y);
-    parent.button(true);
-    for (int step = 1; step <= 8; ++step) {
-        parent.moveTo(x, y - 4 * step);  // 32 canvas units up: a fifth of the range
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    }
-    parent.button(false);
+    dragUp(parent, *knob);
     // The gesture reaches the host on its main thread, from the frame's run loop.
     std::vector<qhost::ComponentHandler::Call> calls;
     EXPECT_TRUE(eventually([&] {
@@ -381,15 +378,7 @@ TEST_F(EditorInHost, ClapKnobDragLeavesAsOneGestureAndKeysSound) {
     inst->outEvents().clear();
     const auto knob = hitOf(qlui::PanelState{}, Ctrl::Param, kCarveId);
     ASSERT_TRUE(knob);
-    const int x = static_cast<int>(knob->rect.x + knob->rect.w / 2);
-    const int y = static_cast<int>(knob->rect.y + knob->rect.h / 2);
-    parent.moveTo(x, y);
-    parent.button(true);
-    for (int step = 1; step <= 8; ++step) {
-        parent.moveTo(x, y - 4 * step);
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    }
-    parent.button(false);
+    dragUp(parent, *knob);
     EXPECT_TRUE(eventually([&] {
         block();
         const auto& r = inst->outEvents().records();
