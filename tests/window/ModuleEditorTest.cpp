@@ -23,7 +23,7 @@
 #include "abi/clap/ext/Gui.h"
 #include "abi/vst3/PlugView.h"
 #include "tests/support/ModuleTestFixture.h"
-#include "tests/support/TestModules.h"
+#include "tests/window/ModuleEditorFixture.h"
 #include "tests/window/XParent.h"
 #include "tools/clap-host/ClapInstance.h"
 #include "tools/clap-host/ClapModuleFile.h"
@@ -37,22 +37,9 @@ namespace {
 constexpr uint32_t kLetterbox = 0x0A0C0F;
 constexpr char kQuillimoreId[] = "com.vemoaudio.quillimore";
 
-host::ClapModuleFile& clapModule() { return clapTestModule(); }
-qhost::Vst3Module& vst3Module() { return vst3TestModule(); }
-
-class ModuleEditor : public ModuleTestFixture {
+class ModuleEditor : public ModuleEditorFixture {
 protected:
-    ModuleEditor() : ModuleTestFixture("quillimore_window") {}
-    void SetUp() override {
-        ModuleTestFixture::SetUp();
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-xvfb.sh";
-        ::setenv("XDG_DATA_HOME", store.c_str(), 1);  // the editor's small files
-    }
-    std::unique_ptr<host::ClapInstance> clapInstance() {
-        auto inst = host::ClapInstance::create(clapModule().factory(), kQuillimoreId, host::ClapHostOptions{});
-        if (!inst || !inst->init()) return nullptr;
-        return inst;
-    }
+    ModuleEditor() : ModuleEditorFixture("quillimore_window") {}
     // The panel shows in the window: the letterbox colour beside it, something else inside.
     static bool showsThePanel(XParent& parent, int w, int h, bool letterboxLeftRight) {
         const bool box = letterboxLeftRight ? parent.pixel(3, h / 2) == kLetterbox && parent.pixel(w - 3, h / 2) == kLetterbox
@@ -66,10 +53,8 @@ TEST_F(ModuleEditor, TheVst3ViewShowsThePanelInTheHostsWindowAndFollowsIt) {
     XParent parent(1920, 660);
     ASSERT_TRUE(parent.ok());
     qhost::HostApplication app;
-    std::string error;
-    auto inst = qhost::Vst3Instance::create(vst3Module(), 0, error);
-    ASSERT_TRUE(inst) << error;
-    ASSERT_TRUE(inst->initialize(&app));
+    auto inst = vst3Instance(app);
+    ASSERT_TRUE(inst);
     vst::IPlugView* view = inst->controller()->createView("editor");
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->attached(parent.handle(), vst::kPlatformTypeX11EmbedWindowID), vst::kResultOk);
@@ -172,10 +157,8 @@ TEST_F(ModuleEditor, WithoutADisplayBothFormatsRefuseTheEditorCleanly) {
         inst->destroy();
 
         qhost::HostApplication app;
-        std::string error;
-        auto v = qhost::Vst3Instance::create(vst3Module(), 0, error);
-        ASSERT_TRUE(v) << error;
-        ASSERT_TRUE(v->initialize(&app));
+        auto v = vst3Instance(app);
+        ASSERT_TRUE(v);
         vst::IPlugView* view = v->controller()->createView("editor");
         ASSERT_NE(view, nullptr);
         EXPECT_NE(view->attached(reinterpret_cast<void*>(0x1234), vst::kPlatformTypeX11EmbedWindowID), vst::kResultOk);
