@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "abi/clap/ext/Gui.h"
 #include "tests/support/ModuleTestFixture.h"
 #include "tests/support/TestModules.h"
 #include "tools/clap-host/ClapInstance.h"
@@ -32,6 +33,15 @@ protected:
                                                host::ClapHostOptions{});
         if (!inst || !inst->init()) return nullptr;
         return inst;
+    }
+    // The CLAP gui of `plugin` created and given the host's window `parent`; false at the first
+    // step the plug-in refuses.
+    static bool embedClapGui(const clap_plugin_gui* gui, const clap_plugin* plugin, unsigned long parent) {
+        if (!gui->create(plugin, CLAP_WINDOW_API_X11, false)) return false;
+        clap_window w{};
+        w.api = CLAP_WINDOW_API_X11;
+        w.x11 = parent;
+        return gui->set_parent(plugin, &w);
     }
     // An instance of the VST3 module initialised with `app`; null when it refuses (its reason
     // fails the test).

@@ -63,11 +63,7 @@ TEST_F(ModuleEditorRegion, ARegionCutToNothingUnderAnOpenClapEditorFaultsNothing
     ASSERT_TRUE(inst);
     const auto* gui = inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
     ASSERT_NE(gui, nullptr);
-    ASSERT_TRUE(gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false));
-    clap_window w{};
-    w.api = CLAP_WINDOW_API_X11;
-    w.x11 = parent.window;
-    ASSERT_TRUE(gui->set_parent(inst->plugin(), &w));
+    ASSERT_TRUE(embedClapGui(gui, inst->plugin(), parent.window));
     EXPECT_TRUE(gui->show(inst->plugin()));
     cutUnderTheEditor(parent, [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));

@@ -78,11 +78,7 @@ TEST_F(ModuleEditor, TheClapGuiShowsThePanelInTheHostsWindow) {
     const auto* gui = inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
     ASSERT_NE(gui, nullptr);
     ASSERT_TRUE(gui->is_api_supported(inst->plugin(), CLAP_WINDOW_API_X11, false));
-    ASSERT_TRUE(gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false));
-    clap_window w{};
-    w.api = CLAP_WINDOW_API_X11;
-    w.x11 = parent.window;
-    ASSERT_TRUE(gui->set_parent(inst->plugin(), &w));
+    ASSERT_TRUE(embedClapGui(gui, inst->plugin(), parent.window));
     EXPECT_TRUE(gui->show(inst->plugin()));
     EXPECT_EQ(parent.children().size(), 1u);
     EXPECT_TRUE(eventually([&] { return showsThePanel(parent, 1920, 660, true); }));
@@ -99,14 +95,8 @@ TEST_F(ModuleEditor, ClapEditorsOpenedTenTimesAndTwoAtOnceLeaveNothingBehind) {
     ASSERT_TRUE(a && b);
     const auto* gui = a->extension<clap_plugin_gui>(CLAP_EXT_GUI);
     ASSERT_NE(gui, nullptr);
-    clap_window w{};
-    w.api = CLAP_WINDOW_API_X11;
-    w.x11 = parent.window;
     auto openBoth = [&] {
-        for (auto* inst : {a.get(), b.get()}) {
-            ASSERT_TRUE(gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false));
-            ASSERT_TRUE(gui->set_parent(inst->plugin(), &w));
-        }
+        for (auto* inst : {a.get(), b.get()}) ASSERT_TRUE(embedClapGui(gui, inst->plugin(), parent.window));
     };
     openBoth();  // the first editors load what stays loaded; count from after them
     gui->destroy(a->plugin());
