@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -181,6 +182,42 @@ protected:
         return eventually([&] { return parent.pixel(x, y) == want; });
     }
 
+    // A preset saved by typing its name: the preset box clicked, "Save as" clicked once the
+    // window shows the open menu (the editor finds what a click hits among the controls of the
+    // frame it drew last), `keys` and Enter typed once the open field holds the keyboard; the
+    // shared preset file holds `name` in the end.
+    void saveTypedPreset(XParent& parent, std::initializer_list<KeySym> keys, const std::string& name) {
+        const auto box = hitOf(qlui::PanelState{}, Ctrl::PresetBox, -1);
+        ASSERT_TRUE(box);
+        click(parent, static_cast<int>(box->rect.x + box->rect.w / 2), static_cast<int>(box->rect.y + box->rect.h / 2));
+        qlui::PanelState menu;
+        menu.presetMenuOpen = true;
+        menu.presetCategory = 0;  // "Init" is the current preset
+        const auto saveAs = hitOf(menu, Ctrl::PresetSaveAs, -1);
+        ASSERT_TRUE(saveAs);
+        const int sx = static_cast<int>(saveAs->rect.x + saveAs->rect.w / 2);
+        const int sy = static_cast<int>(saveAs->rect.y + saveAs->rect.h / 2);
+        ASSERT_NE(pixelOf(menu, sx, sy), pixelOf(qlui::PanelState{}, sx, sy));
+        ASSERT_TRUE(shows(parent, menu, sx, sy)) << std::hex << parent.pixel(sx, sy);
+        click(parent, sx, sy);
+        const Window view = parent.children().at(0);
+        EXPECT_TRUE(eventually([&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(parent.display, &focus, &revert);
+            return focus == view;
+        }));
+        for (const KeySym k : keys) typeKey(parent, k);
+        typeKey(parent, XK_Return);
+        const std::filesystem::path presets = store / "presets.txt";
+        EXPECT_TRUE(eventually([&] {
+            std::ifstream in(presets);
+            std::stringstream all;
+            all << in.rdbuf();
+            return all.str().find(name) != std::string::npos;
+        })) << presets;
+    }
+
     // Over the editor the keys are the host's while its window holds the keyboard; they are the
     // editor's while it holds it: given by the host (Ctrl+Z undoes) or taken by an open text
     // field (text and Enter), and the keyboard goes back to the host's window after the field.
@@ -188,9 +225,8 @@ protected:
         XParent& parent = *e.parent;
         const Window view = parent.children().at(0);
         hostTakesTheKeyboard(parent);
-        const auto box = hitOf(qlui::PanelState{}, Ctrl::PresetBox, -1);
         const auto knob = hitOf(qlui::PanelState{}, Ctrl::Param, kCarveId);
-        ASSERT_TRUE(box && knob);
+        ASSERT_TRUE(knob);
 
         // The pointer rests over the editor: a space goes to the host's window.
         parent.moveTo(480, 300);
@@ -231,31 +267,8 @@ protected:
         hostTakesTheKeyboard(parent);
 
         // A text field takes the keyboard: the typed name and Enter reach it, none of it the host.
-        click(parent, static_cast<int>(box->rect.x + box->rect.w / 2), static_cast<int>(box->rect.y + box->rect.h / 2));
-        qlui::PanelState menu;
-        menu.presetMenuOpen = true;
-        menu.presetCategory = 0;
-        const auto saveAs = hitOf(menu, Ctrl::PresetSaveAs, -1);
-        ASSERT_TRUE(saveAs);
-        const int sx = static_cast<int>(saveAs->rect.x + saveAs->rect.w / 2);
-        const int sy = static_cast<int>(saveAs->rect.y + saveAs->rect.h / 2);
-        ASSERT_TRUE(shows(parent, menu, sx, sy));
-        click(parent, sx, sy);
-        EXPECT_TRUE(eventually([&] {
-            Window focus = 0;
-            int revert = 0;
-            XGetInputFocus(parent.display, &focus, &revert);
-            return focus == view;
-        }));
-        for (const KeySym k : {XK_n, XK_i, XK_g, XK_h, XK_t, XK_space, XK_p, XK_a, XK_d}) typeKey(parent, k);
-        typeKey(parent, XK_Return);
-        const std::filesystem::path presets = store / "presets.txt";
-        EXPECT_TRUE(eventually([&] {
-            std::ifstream in(presets);
-            std::stringstream all;
-            all << in.rdbuf();
-            return all.str().find("night pad") != std::string::npos;
-        })) << presets;
+        ASSERT_NO_FATAL_FAILURE(
+            saveTypedPreset(parent, {XK_n, XK_i, XK_g, XK_h, XK_t, XK_space, XK_p, XK_a, XK_d}, "night pad"));
         EXPECT_EQ(hostKeys(parent, XK_space) + hostKeys(parent, XK_Return), 0);
 
         // The field closed: the keyboard is the host's window's again.
@@ -326,43 +339,7 @@ TEST_F(EditorInHost, AClickOnAKeySoundsInTheNextBlocks) {
 TEST_F(EditorInHost, APresetNameTypedInTheMenuIsSaved) {
     const auto editor = openVst3Editor();
     ASSERT_TRUE(editor);
-    XParent& parent = editor->parent;
-
-    const auto box = hitOf(qlui::PanelState{}, Ctrl::PresetBox, -1);
-    ASSERT_TRUE(box);
-    click(parent, static_cast<int>(box->rect.x + box->rect.w / 2), static_cast<int>(box->rect.y + box->rect.h / 2));
-    qlui::PanelState menu;
-    menu.presetMenuOpen = true;
-    menu.presetCategory = 0;  // "Init" is the current preset
-    const auto saveAs = hitOf(menu, Ctrl::PresetSaveAs, -1);
-    ASSERT_TRUE(saveAs);
-    const int sx = static_cast<int>(saveAs->rect.x + saveAs->rect.w / 2);
-    const int sy = static_cast<int>(saveAs->rect.y + saveAs->rect.h / 2);
-    // The editor finds what a click hits among the controls of the frame it drew last: the
-    // second click waits until the window shows the open menu.
-    const uint32_t item = pixelOf(menu, sx, sy);
-    ASSERT_NE(item, pixelOf(qlui::PanelState{}, sx, sy));
-    EXPECT_TRUE(eventually([&] { return parent.pixel(sx, sy) == item; })) << std::hex << parent.pixel(sx, sy);
-    click(parent, sx, sy);
-    // The keys are typed once the open field holds the keyboard.
-    const Window view = parent.children().at(0);
-    EXPECT_TRUE(eventually([&] {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(parent.display, &focus, &revert);
-        return focus == view;
-    }));
-    for (const KeySym k : {XK_d, XK_u, XK_s, XK_k, XK_space, XK_p, XK_a, XK_d}) typeKey(parent, k);
-    typeKey(parent, XK_Return);
-
-    const std::filesystem::path presets = store / "presets.txt";
-    const auto holds = [&](const std::string& name) {
-        std::ifstream in(presets);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str().find(name) != std::string::npos;
-    };
-    EXPECT_TRUE(eventually([&] { return holds("dusk pad"); })) << presets;
+    saveTypedPreset(editor->parent, {XK_d, XK_u, XK_s, XK_k, XK_space, XK_p, XK_a, XK_d}, "dusk pad");
 }
 
 // The CLAP module's editor: gestures and values leave with the blocks the host processes.
