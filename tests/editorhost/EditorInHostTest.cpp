@@ -16,12 +16,14 @@
 #include <optional>
 #include <sstream>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
 #include "abi/vst3/PlugView.h"
 #include "panel/PanelRenderer.h"
-#include "tests/e2e/E2eSupport.h"
+#include "tests/editorhost/EditorHostFixture.h"
+#include "tests/support/TestModules.h"
 #include "tests/window/XParent.h"
 #include "tools/clap-host/ClapEventList.h"
 #include "tools/clap-host/ClapInstance.h"
@@ -30,6 +32,7 @@
 
 namespace {
 
+using quillimore::test::clapTestModule;
 using quillimore::test::eventually;
 using quillimore::test::XParent;
 using Ctrl = qlui::PanelState::Ctrl;
@@ -58,22 +61,8 @@ std::optional<qlui::Hit> hitOf(const qlui::PanelState& state, Ctrl ctrl, int32_t
     return found;
 }
 
-class EditorInHost : public e2e::E2eFixture {
+class EditorInHost : public e2e::EditorHostFixture {
 protected:
-    void SetUp() override {
-        E2eFixture::SetUp();
-        // The editor's files in the test's folder; the tour counts as seen, so no welcome card
-        // lies over the panel.
-        const std::filesystem::path xdg = store / "xdg";
-        std::filesystem::create_directories(xdg / "VemoAudio" / "Quillimore");
-        std::ofstream(xdg / "VemoAudio" / "Quillimore" / "tour-done.txt") << "done\n";
-        ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("XDG_DATA_HOME");
-        E2eFixture::TearDown();
-    }
-
     // The first frame has been drawn (and its controls are known) once the window shows what
     // the panel draws at a point of the header, rather than the letterbox behind it.
     void waitForFirstFrame(XParent& parent) {
@@ -106,9 +95,50 @@ protected:
         waitForFirstFrame(e->parent);
         return e;
     }
+    // One instance of the CLAP module, activated and processing, with its editor shown in a
+    // host window of the default size, the panel drawn; the gui is destroyed when this ends.
+    struct ClapEditor {
+        ClapEditor() : parent(960, 660) {}
+        ~ClapEditor() {
+            if (created) gui->destroy(inst->plugin());
+        }
+        std::unique_ptr<quillimore::host::ClapInstance> inst;
+        const clap_plugin_gui* gui = nullptr;
+        XParent parent;
+        bool created = false;
+    };
+    std::unique_ptr<ClapEditor> openClapEditor() {
+        auto e = std::make_unique<ClapEditor>();
+        e->inst = quillimore::host::ClapInstance::create(clapTestModule().factory(), "com.vemoaudio.quillimore");
+        if (!e->inst || !e->inst->init() || !e->inst->activate(48000, 1, 512) || !e->inst->startProcessing()) return nullptr;
+        e->gui = e->inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
+        if (e->gui == nullptr || !e->parent.ok()) return nullptr;
+        e->created = e->gui->create(e->inst->plugin(), CLAP_WINDOW_API_X11, false);
+        if (!e->created) return nullptr;
+        clap_window w{};
+        w.api = CLAP_WINDOW_API_X11;
+        w.x11 = e->parent.window;
+        if (!e->gui->set_parent(e->inst->plugin(), &w)) return nullptr;
+        e->gui->show(e->inst->plugin());
+        waitForFirstFrame(e->parent);
+        return e;
+    }
     void click(XParent& parent, int x, int y) {
         parent.moveTo(x, y);
         parent.button(true);
+        parent.button(false);
+    }
+    // A knob dragged 32 canvas units up (a fifth of its range) from its centre, in eight steps
+    // with a pause between, as a hand drags it.
+    void dragUp(XParent& parent, const qlui::Hit& knob) {
+        const int x = static_cast<int>(knob.rect.x + knob.rect.w / 2);
+        const int y = static_cast<int>(knob.rect.y + knob.rect.h / 2);
+        parent.moveTo(x, y);
+        parent.button(true);
+        for (int step = 1; step <= 8; ++step) {
+            parent.moveTo(x, y - 4 * step);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
         parent.button(false);
     }
     void typeKey(XParent& parent, KeySym sym) {
@@ -152,6 +182,42 @@ protected:
         return eventually([&] { return parent.pixel(x, y) == want; });
     }
 
+    // A preset saved by typing its name: the preset box clicked, "Save as" clicked once the
+    // window shows the open menu (the editor finds what a click hits among the controls of the
+    // frame it drew last), `keys` and Enter typed once the open field holds the keyboard; the
+    // shared preset file holds `name` in the end.
+    void saveTypedPreset(XParent& parent, std::initializer_list<KeySym> keys, const std::string& name) {
+        const auto box = hitOf(qlui::PanelState{}, Ctrl::PresetBox, -1);
+        ASSERT_TRUE(box);
+        click(parent, static_cast<int>(box->rect.x + box->rect.w / 2), static_cast<int>(box->rect.y + box->rect.h / 2));
+        qlui::PanelState menu;
+        menu.presetMenuOpen = true;
+        menu.presetCategory = 0;  // "Init" is the current preset
+        const auto saveAs = hitOf(menu, Ctrl::PresetSaveAs, -1);
+        ASSERT_TRUE(saveAs);
+        const int sx = static_cast<int>(saveAs->rect.x + saveAs->rect.w / 2);
+        const int sy = static_cast<int>(saveAs->rect.y + saveAs->rect.h / 2);
+        ASSERT_NE(pixelOf(menu, sx, sy), pixelOf(qlui::PanelState{}, sx, sy));
+        ASSERT_TRUE(shows(parent, menu, sx, sy)) << std::hex << parent.pixel(sx, sy);
+        click(parent, sx, sy);
+        const Window view = parent.children().at(0);
+        EXPECT_TRUE(eventually([&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(parent.display, &focus, &revert);
+            return focus == view;
+        }));
+        for (const KeySym k : keys) typeKey(parent, k);
+        typeKey(parent, XK_Return);
+        const std::filesystem::path presets = store / "presets.txt";
+        EXPECT_TRUE(eventually([&] {
+            std::ifstream in(presets);
+            std::stringstream all;
+            all << in.rdbuf();
+            return all.str().find(name) != std::string::npos;
+        })) << presets;
+    }
+
     // Over the editor the keys are the host's while its window holds the keyboard; they are the
     // editor's while it holds it: given by the host (Ctrl+Z undoes) or taken by an open text
     // field (text and Enter), and the keyboard goes back to the host's window after the field.
@@ -159,9 +225,8 @@ protected:
         XParent& parent = *e.parent;
         const Window view = parent.children().at(0);
         hostTakesTheKeyboard(parent);
-        const auto box = hitOf(qlui::PanelState{}, Ctrl::PresetBox, -1);
         const auto knob = hitOf(qlui::PanelState{}, Ctrl::Param, kCarveId);
-        ASSERT_TRUE(box && knob);
+        ASSERT_TRUE(knob);
 
         // The pointer rests over the editor: a space goes to the host's window.
         parent.moveTo(480, 300);
@@ -171,15 +236,7 @@ protected:
 
         // One undo step: a knob drag.
         const double before = e.carve();
-        const int x = static_cast<int>(knob->rect.x + knob->rect.w / 2);
-        const int y = static_cast<int>(knob->rect.y + knob->rect.h / 2);
-        parent.moveTo(x, y);
-        parent.button(true);
-        for (int step = 1; step <= 8; ++step) {
-            parent.moveTo(x, y - 4 * step);
-            std::this_thread::sleep_for(std::chrono::milliseconds(15));
-        }
-        parent.button(false);
+        dragUp(parent, *knob);
         double dragged = before;
         EXPECT_TRUE(eventually([&] {
             e.pump();
@@ -210,31 +267,8 @@ protected:
         hostTakesTheKeyboard(parent);
 
         // A text field takes the keyboard: the typed name and Enter reach it, none of it the host.
-        click(parent, static_cast<int>(box->rect.x + box->rect.w / 2), static_cast<int>(box->rect.y + box->rect.h / 2));
-        qlui::PanelState menu;
-        menu.presetMenuOpen = true;
-        menu.presetCategory = 0;
-        const auto saveAs = hitOf(menu, Ctrl::PresetSaveAs, -1);
-        ASSERT_TRUE(saveAs);
-        const int sx = static_cast<int>(saveAs->rect.x + saveAs->rect.w / 2);
-        const int sy = static_cast<int>(saveAs->rect.y + saveAs->rect.h / 2);
-        ASSERT_TRUE(shows(parent, menu, sx, sy));
-        click(parent, sx, sy);
-        EXPECT_TRUE(eventually([&] {
-            Window focus = 0;
-            int revert = 0;
-            XGetInputFocus(parent.display, &focus, &revert);
-            return focus == view;
-        }));
-        for (const KeySym k : {XK_n, XK_i, XK_g, XK_h, XK_t, XK_space, XK_p, XK_a, XK_d}) typeKey(parent, k);
-        typeKey(parent, XK_Return);
-        const std::filesystem::path presets = store / "presets.txt";
-        EXPECT_TRUE(eventually([&] {
-            std::ifstream in(presets);
-            std::stringstream all;
-            all << in.rdbuf();
-            return all.str().find("night pad") != std::string::npos;
-        })) << presets;
+        ASSERT_NO_FATAL_FAILURE(
+            saveTypedPreset(parent, {XK_n, XK_i, XK_g, XK_h, XK_t, XK_space, XK_p, XK_a, XK_d}, "night pad"));
         EXPECT_EQ(hostKeys(parent, XK_space) + hostKeys(parent, XK_Return), 0);
 
         // The field closed: the keyboard is the host's window's again.
@@ -263,16 +297,8 @@ TEST_F(EditorInHost, AKnobDragIsOneGestureTheHostSees) {
 
     const auto knob = hitOf(qlui::PanelState{}, Ctrl::Param, kCarveId);
     ASSERT_TRUE(knob && knob->drag);
-    const int x = static_cast<int>(knob->rect.x + knob->rect.w / 2);
-    const int y = static_cast<int>(knob->rect.y + knob->rect.h / 2);
     const double before = p.inst->controller()->getParamNormalized(kCarveId);
-    parent.moveTo(x, y);
-    parent.button(true);
-    for (int step = 1; step <= 8; ++step) {
-        parent.moveTo(x, y - 4 * step);  // 32 canvas units up: a fifth of the range
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    }
-    parent.button(false);
+    dragUp(parent, *knob);
     // The gesture reaches the host on its main thread, from the frame's run loop.
     std::vector<qhost::ComponentHandler::Call> calls;
     EXPECT_TRUE(eventually([&] {
@@ -313,89 +339,23 @@ TEST_F(EditorInHost, AClickOnAKeySoundsInTheNextBlocks) {
 TEST_F(EditorInHost, APresetNameTypedInTheMenuIsSaved) {
     const auto editor = openVst3Editor();
     ASSERT_TRUE(editor);
-    XParent& parent = editor->parent;
-
-    const auto box = hitOf(qlui::PanelState{}, Ctrl::PresetBox, -1);
-    ASSERT_TRUE(box);
-    click(parent, static_cast<int>(box->rect.x + box->rect.w / 2), static_cast<int>(box->rect.y + box->rect.h / 2));
-    qlui::PanelState menu;
-    menu.presetMenuOpen = true;
-    menu.presetCategory = 0;  // "Init" is the current preset
-    const auto saveAs = hitOf(menu, Ctrl::PresetSaveAs, -1);
-    ASSERT_TRUE(saveAs);
-    const int sx = static_cast<int>(saveAs->rect.x + saveAs->rect.w / 2);
-    const int sy = static_cast<int>(saveAs->rect.y + saveAs->rect.h / 2);
-    // The editor finds what a click hits among the controls of the frame it drew last: the
-    // second click waits until the window shows the open menu.
-    const uint32_t item = pixelOf(menu, sx, sy);
-    ASSERT_NE(item, pixelOf(qlui::PanelState{}, sx, sy));
-    EXPECT_TRUE(eventually([&] { return parent.pixel(sx, sy) == item; })) << std::hex << parent.pixel(sx, sy);
-    click(parent, sx, sy);
-    // The keys are typed once the open field holds the keyboard.
-    const Window view = parent.children().at(0);
-    EXPECT_TRUE(eventually([&] {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(parent.display, &focus, &revert);
-        return focus == view;
-    }));
-    for (const KeySym k : {XK_d, XK_u, XK_s, XK_k, XK_space, XK_p, XK_a, XK_d}) typeKey(parent, k);
-    typeKey(parent, XK_Return);
-
-    const std::filesystem::path presets = store / "presets.txt";
-    const auto holds = [&](const std::string& name) {
-        std::ifstream in(presets);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str().find(name) != std::string::npos;
-    };
-    EXPECT_TRUE(eventually([&] { return holds("dusk pad"); })) << presets;
-}
-
-quillimore::host::ClapModuleFile& clapModule() {
-    static std::unique_ptr<quillimore::host::ClapModuleFile> m = [] {
-        std::string error;
-        auto loaded = quillimore::host::ClapModuleFile::load(QUILLIMORE_CLAP_TEST_MODULE, &error);
-        if (!loaded || !loaded->init()) ADD_FAILURE() << "cannot load the CLAP module: " << error;
-        return loaded;
-    }();
-    return *m;
+    saveTypedPreset(editor->parent, {XK_d, XK_u, XK_s, XK_k, XK_space, XK_p, XK_a, XK_d}, "dusk pad");
 }
 
 // The CLAP module's editor: gestures and values leave with the blocks the host processes.
 TEST_F(EditorInHost, ClapKnobDragLeavesAsOneGestureAndKeysSound) {
-    namespace host = quillimore::host;
-    auto inst = host::ClapInstance::create(clapModule().factory(), "com.vemoaudio.quillimore");
-    ASSERT_TRUE(inst && inst->init());
-    ASSERT_TRUE(inst->activate(48000, 1, 512));
-    ASSERT_TRUE(inst->startProcessing());
-    const auto* gui = inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
-    ASSERT_NE(gui, nullptr);
-    XParent parent(960, 660);
-    ASSERT_TRUE(parent.ok());
-    ASSERT_TRUE(gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false));
-    clap_window w{};
-    w.api = CLAP_WINDOW_API_X11;
-    w.x11 = parent.window;
-    ASSERT_TRUE(gui->set_parent(inst->plugin(), &w));
-    gui->show(inst->plugin());
-    waitForFirstFrame(parent);
+    const auto editor = openClapEditor();
+    ASSERT_TRUE(editor);
+    quillimore::host::ClapInstance* inst = editor->inst.get();
+    XParent& parent = editor->parent;
 
-    host::ClapEventList none;
+    quillimore::host::ClapEventList none;
     const auto block = [&] { ASSERT_EQ(inst->process(512, none), CLAP_PROCESS_CONTINUE); };
     block();
     inst->outEvents().clear();
     const auto knob = hitOf(qlui::PanelState{}, Ctrl::Param, kCarveId);
     ASSERT_TRUE(knob);
-    const int x = static_cast<int>(knob->rect.x + knob->rect.w / 2);
-    const int y = static_cast<int>(knob->rect.y + knob->rect.h / 2);
-    parent.moveTo(x, y);
-    parent.button(true);
-    for (int step = 1; step <= 8; ++step) {
-        parent.moveTo(x, y - 4 * step);
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    }
-    parent.button(false);
+    dragUp(parent, *knob);
     EXPECT_TRUE(eventually([&] {
         block();
         const auto& r = inst->outEvents().records();
@@ -423,7 +383,6 @@ TEST_F(EditorInHost, ClapKnobDragLeavesAsOneGestureAndKeysSound) {
         return e > 1e-6;
     }));
     parent.button(false);
-    gui->destroy(inst->plugin());
 }
 
 TEST_F(EditorInHost, Vst3KeysBelongToTheHostUnlessTheEditorHoldsTheKeyboard) {
@@ -440,32 +399,18 @@ TEST_F(EditorInHost, Vst3KeysBelongToTheHostUnlessTheEditorHoldsTheKeyboard) {
 }
 
 TEST_F(EditorInHost, ClapKeysBelongToTheHostUnlessTheEditorHoldsTheKeyboard) {
-    namespace host = quillimore::host;
-    auto inst = host::ClapInstance::create(clapModule().factory(), "com.vemoaudio.quillimore");
-    ASSERT_TRUE(inst && inst->init());
-    ASSERT_TRUE(inst->activate(48000, 1, 512));
-    ASSERT_TRUE(inst->startProcessing());
-    const auto* gui = inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
-    ASSERT_NE(gui, nullptr);
-    XParent parent(960, 660);
-    ASSERT_TRUE(parent.ok());
-    ASSERT_TRUE(gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false));
-    clap_window w{};
-    w.api = CLAP_WINDOW_API_X11;
-    w.x11 = parent.window;
-    ASSERT_TRUE(gui->set_parent(inst->plugin(), &w));
-    gui->show(inst->plugin());
-    waitForFirstFrame(parent);
-    host::ClapEventList none;
+    const auto editor = openClapEditor();
+    ASSERT_TRUE(editor);
+    quillimore::host::ClapInstance* inst = editor->inst.get();
+    quillimore::host::ClapEventList none;
     Hosted e;
-    e.parent = &parent;
+    e.parent = &editor->parent;
     e.carve = [&] { return inst->paramValue(kCarveId).value_or(-1); };
     e.pump = [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         inst->process(512, none);
     };
     keysBelongToTheHostUnlessTheEditorHoldsTheKeyboard(e);
-    gui->destroy(inst->plugin());
 }
 
 }  // namespace

@@ -14,8 +14,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,8 +26,9 @@
 #include "abi/vst3/PlugView.h"
 #include "panel/PanelRenderer.h"
 #include "panel/fixtures/PanelFixtures.h"
-#include "tests/e2e/E2eSupport.h"
+#include "tests/editorhost/EditorHostFixture.h"
 #include "tests/support/RealtimeGuard.h"
+#include "tests/support/TestModules.h"
 #include "tests/window/XParent.h"
 #include "tools/clap-host/ClapEventList.h"
 #include "tools/clap-host/ClapInstance.h"
@@ -38,6 +37,7 @@
 
 namespace {
 
+using quillimore::test::clapTestModule;
 using quillimore::test::eventually;
 using quillimore::test::RealtimeCounts;
 using quillimore::test::RealtimeGuard;
@@ -193,22 +193,12 @@ private:
     vst::IPlugView* view_ = nullptr;
 };
 
-quillimore::host::ClapModuleFile& clapModule() {
-    static std::unique_ptr<quillimore::host::ClapModuleFile> m = [] {
-        std::string error;
-        auto loaded = quillimore::host::ClapModuleFile::load(QUILLIMORE_CLAP_TEST_MODULE, &error);
-        if (!loaded || !loaded->init()) ADD_FAILURE() << "cannot load the CLAP module: " << error;
-        return loaded;
-    }();
-    return *m;
-}
-
 // The CLAP module: values in the parameters' own ranges, processing started and stopped on the
 // audio thread, the editor through the gui extension.
 class ClapSide final : public Side {
 public:
     ClapSide() {
-        inst_ = quillimore::host::ClapInstance::create(clapModule().factory(), "com.vemoaudio.quillimore");
+        inst_ = quillimore::host::ClapInstance::create(clapTestModule().factory(), "com.vemoaudio.quillimore");
         if (!inst_ || !inst_->init() || !inst_->activate(48000, 1, kBlock)) {
             inst_.reset();
             return;
@@ -370,22 +360,8 @@ private:
     int left_;
 };
 
-class HostThreads : public e2e::E2eFixture {
+class HostThreads : public e2e::EditorHostFixture {
 protected:
-    void SetUp() override {
-        E2eFixture::SetUp();
-        // The editor's files in the test's folder; the tour counts as seen, so no welcome card
-        // lies over the panel.
-        const std::filesystem::path xdg = store / "xdg";
-        std::filesystem::create_directories(xdg / "VemoAudio" / "Quillimore");
-        std::ofstream(xdg / "VemoAudio" / "Quillimore" / "tour-done.txt") << "done\n";
-        ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("XDG_DATA_HOME");
-        E2eFixture::TearDown();
-    }
-
     // The host's main thread for `time`: every instance's timers at about 60 Hz, every
     // parameter read, the host's own parameters set, and (with `states`) each instance's state
     // saved and loaded back now and then.

@@ -17,8 +17,7 @@
 #include "abi/vst3/PlugView.h"
 #include "mem/MachineMemory.h"
 #include "mem/MachineRegion.h"
-#include "tests/support/ModuleTestFixture.h"
-#include "tests/support/TestModules.h"
+#include "tests/window/ModuleEditorFixture.h"
 #include "tests/window/XParent.h"
 #include "tools/clap-host/ClapInstance.h"
 #include "tools/clap-host/ClapModuleFile.h"
@@ -30,16 +29,9 @@
 namespace quillimore::test {
 namespace {
 
-constexpr char kQuillimoreId[] = "com.vemoaudio.quillimore";
-
-class ModuleEditorRegion : public ModuleTestFixture {
+class ModuleEditorRegion : public ModuleEditorFixture {
 protected:
-    ModuleEditorRegion() : ModuleTestFixture("quillimore_editor_region") {}
-    void SetUp() override {
-        ModuleTestFixture::SetUp();
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-xvfb.sh";
-        ::setenv("XDG_DATA_HOME", store.c_str(), 1);  // the editor's small files
-    }
+    ModuleEditorRegion() : ModuleEditorFixture("quillimore_editor_region") {}
 
     off_t regionSize() const {
         struct stat st{};
@@ -67,15 +59,11 @@ protected:
 TEST_F(ModuleEditorRegion, ARegionCutToNothingUnderAnOpenClapEditorFaultsNothing) {
     XParent parent(960, 660);
     ASSERT_TRUE(parent.ok());
-    auto inst = host::ClapInstance::create(clapTestModule().factory(), kQuillimoreId, host::ClapHostOptions{});
-    ASSERT_TRUE(inst && inst->init());
+    auto inst = clapInstance();
+    ASSERT_TRUE(inst);
     const auto* gui = inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
     ASSERT_NE(gui, nullptr);
-    ASSERT_TRUE(gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false));
-    clap_window w{};
-    w.api = CLAP_WINDOW_API_X11;
-    w.x11 = parent.window;
-    ASSERT_TRUE(gui->set_parent(inst->plugin(), &w));
+    ASSERT_TRUE(embedClapGui(gui, inst->plugin(), parent.window));
     EXPECT_TRUE(gui->show(inst->plugin()));
     cutUnderTheEditor(parent, [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -89,10 +77,8 @@ TEST_F(ModuleEditorRegion, ARegionCutToNothingUnderAnOpenVst3EditorFaultsNothing
     XParent parent(960, 660);
     ASSERT_TRUE(parent.ok());
     qhost::HostApplication app;
-    std::string error;
-    auto inst = qhost::Vst3Instance::create(vst3TestModule(), 0, error);
-    ASSERT_TRUE(inst) << error;
-    ASSERT_TRUE(inst->initialize(&app));
+    auto inst = vst3Instance(app);
+    ASSERT_TRUE(inst);
     vst::IPlugView* view = inst->controller()->createView("editor");
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->attached(parent.handle(), vst::kPlatformTypeX11EmbedWindowID), vst::kResultOk);

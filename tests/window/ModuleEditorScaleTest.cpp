@@ -25,8 +25,8 @@
 
 #include "abi/clap/ext/Gui.h"
 #include "abi/vst3/PlugView.h"
-#include "tests/support/ModuleTestFixture.h"
 #include "tests/support/TestModules.h"
+#include "tests/window/ModuleEditorFixture.h"
 #include "tests/window/XParent.h"
 #include "tools/clap-host/ClapEventList.h"
 #include "tools/clap-host/ClapInstance.h"
@@ -281,13 +281,12 @@ private:
     Size seen_{0, 0};
 };
 
-class ModuleEditorScale : public ModuleTestFixture, public ::testing::WithParamInterface<const char*> {
+class ModuleEditorScale : public ModuleEditorFixture, public ::testing::WithParamInterface<const char*> {
 protected:
-    ModuleEditorScale() : ModuleTestFixture("quillimore_scale") {}
+    ModuleEditorScale() : ModuleEditorFixture("quillimore_scale") {}
     void SetUp() override {
-        ModuleTestFixture::SetUp();
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-xvfb.sh";
-        ::setenv("XDG_DATA_HOME", store.c_str(), 1);
+        ModuleEditorFixture::SetUp();
+        if (HasFatalFailure()) return;
         // No welcome card over the grip.
         const std::filesystem::path files = store / "VemoAudio" / "Quillimore";
         std::filesystem::create_directories(files);
@@ -296,7 +295,7 @@ protected:
     }
     void TearDown() override {
         setXftDpi(0);
-        ModuleTestFixture::TearDown();
+        ModuleEditorFixture::TearDown();
     }
     std::unique_ptr<EditorHost> makeHost() {
         if (std::strcmp(GetParam(), "vst3") == 0) return std::make_unique<Vst3EditorHost>();

@@ -23,7 +23,7 @@
 #include "abi/clap/ext/Gui.h"
 #include "abi/vst3/PlugView.h"
 #include "tests/support/ModuleTestFixture.h"
-#include "tests/support/TestModules.h"
+#include "tests/window/ModuleEditorFixture.h"
 #include "tests/window/XParent.h"
 #include "tools/clap-host/ClapInstance.h"
 #include "tools/clap-host/ClapModuleFile.h"
@@ -37,22 +37,9 @@ namespace {
 constexpr uint32_t kLetterbox = 0x0A0C0F;
 constexpr char kQuillimoreId[] = "com.vemoaudio.quillimore";
 
-host::ClapModuleFile& clapModule() { return clapTestModule(); }
-qhost::Vst3Module& vst3Module() { return vst3TestModule(); }
-
-class ModuleEditor : public ModuleTestFixture {
+class ModuleEditor : public ModuleEditorFixture {
 protected:
-    ModuleEditor() : ModuleTestFixture("quillimore_window") {}
-    void SetUp() override {
-        ModuleTestFixture::SetUp();
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-xvfb.sh";
-        ::setenv("XDG_DATA_HOME", store.c_str(), 1);  // the editor's small files
-    }
-    std::unique_ptr<host::ClapInstance> clapInstance() {
-        auto inst = host::ClapInstance::create(clapModule().factory(), kQuillimoreId, host::ClapHostOptions{});
-        if (!inst || !inst->init()) return nullptr;
-        return inst;
-    }
+    ModuleEditor() : ModuleEditorFixture("quillimore_window") {}
     // The panel shows in the window: the letterbox colour beside it, something else inside.
     static bool showsThePanel(XParent& parent, int w, int h, bool letterboxLeftRight) {
         const bool box = letterboxLeftRight ? parent.pixel(3, h / 2) == kLetterbox && parent.pixel(w - 3, h / 2) == kLetterbox
@@ -66,10 +53,8 @@ TEST_F(ModuleEditor, TheVst3ViewShowsThePanelInTheHostsWindowAndFollowsIt) {
     XParent parent(1920, 660);
     ASSERT_TRUE(parent.ok());
     qhost::HostApplication app;
-    std::string error;
-    auto inst = qhost::Vst3Instance::create(vst3Module(), 0, error);
-    ASSERT_TRUE(inst) << error;
-    ASSERT_TRUE(inst->initialize(&app));
+    auto inst = vst3Instance(app);
+    ASSERT_TRUE(inst);
     vst::IPlugView* view = inst->controller()->createView("editor");
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->attached(parent.handle(), vst::kPlatformTypeX11EmbedWindowID), vst::kResultOk);
@@ -93,11 +78,7 @@ TEST_F(ModuleEditor, TheClapGuiShowsThePanelInTheHostsWindow) {
     const auto* gui = inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
     ASSERT_NE(gui, nullptr);
     ASSERT_TRUE(gui->is_api_supported(inst->plugin(), CLAP_WINDOW_API_X11, false));
-    ASSERT_TRUE(gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false));
-    clap_window w{};
-    w.api = CLAP_WINDOW_API_X11;
-    w.x11 = parent.window;
-    ASSERT_TRUE(gui->set_parent(inst->plugin(), &w));
+    ASSERT_TRUE(embedClapGui(gui, inst->plugin(), parent.window));
     EXPECT_TRUE(gui->show(inst->plugin()));
     EXPECT_EQ(parent.children().size(), 1u);
     EXPECT_TRUE(eventually([&] { return showsThePanel(parent, 1920, 660, true); }));
@@ -114,14 +95,8 @@ TEST_F(ModuleEditor, ClapEditorsOpenedTenTimesAndTwoAtOnceLeaveNothingBehind) {
     ASSERT_TRUE(a && b);
     const auto* gui = a->extension<clap_plugin_gui>(CLAP_EXT_GUI);
     ASSERT_NE(gui, nullptr);
-    clap_window w{};
-    w.api = CLAP_WINDOW_API_X11;
-    w.x11 = parent.window;
     auto openBoth = [&] {
-        for (auto* inst : {a.get(), b.get()}) {
-            ASSERT_TRUE(gui->create(inst->plugin(), CLAP_WINDOW_API_X11, false));
-            ASSERT_TRUE(gui->set_parent(inst->plugin(), &w));
-        }
+        for (auto* inst : {a.get(), b.get()}) ASSERT_TRUE(embedClapGui(gui, inst->plugin(), parent.window));
     };
     openBoth();  // the first editors load what stays loaded; count from after them
     gui->destroy(a->plugin());
@@ -172,10 +147,8 @@ TEST_F(ModuleEditor, WithoutADisplayBothFormatsRefuseTheEditorCleanly) {
         inst->destroy();
 
         qhost::HostApplication app;
-        std::string error;
-        auto v = qhost::Vst3Instance::create(vst3Module(), 0, error);
-        ASSERT_TRUE(v) << error;
-        ASSERT_TRUE(v->initialize(&app));
+        auto v = vst3Instance(app);
+        ASSERT_TRUE(v);
         vst::IPlugView* view = v->controller()->createView("editor");
         ASSERT_NE(view, nullptr);
         EXPECT_NE(view->attached(reinterpret_cast<void*>(0x1234), vst::kPlatformTypeX11EmbedWindowID), vst::kResultOk);

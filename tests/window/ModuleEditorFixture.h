@@ -1,0 +1,60 @@
+// ModuleEditorFixture: the modules' test builds with their editors in real X windows, under the
+// private Xvfb the test command starts, the editor's small files in the test's store folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "abi/clap/ext/Gui.h"
+#include "tests/support/ModuleTestFixture.h"
+#include "tests/support/TestModules.h"
+#include "tools/clap-host/ClapInstance.h"
+#include "tools/host/vst3/HostApplication.h"
+#include "tools/host/vst3/Vst3Instance.h"
+
+namespace quillimore::test {
+
+class ModuleEditorFixture : public ModuleTestFixture {
+protected:
+    using ModuleTestFixture::ModuleTestFixture;
+
+    void SetUp() override {
+        ModuleTestFixture::SetUp();
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-xvfb.sh";
+        ::setenv("XDG_DATA_HOME", store.c_str(), 1);  // the editor's small files
+    }
+
+    // An initialised instance of the CLAP module; null when it refuses.
+    static std::unique_ptr<host::ClapInstance> clapInstance() {
+        auto inst = host::ClapInstance::create(clapTestModule().factory(), "com.vemoaudio.quillimore",
+                                               host::ClapHostOptions{});
+        if (!inst || !inst->init()) return nullptr;
+        return inst;
+    }
+    // The CLAP gui of `plugin` created and given the host's window `parent`; false at the first
+    // step the plug-in refuses.
+    static bool embedClapGui(const clap_plugin_gui* gui, const clap_plugin* plugin, unsigned long parent) {
+        if (!gui->create(plugin, CLAP_WINDOW_API_X11, false)) return false;
+        clap_window w{};
+        w.api = CLAP_WINDOW_API_X11;
+        w.x11 = parent;
+        return gui->set_parent(plugin, &w);
+    }
+    // An instance of the VST3 module initialised with `app`; null when it refuses (its reason
+    // fails the test).
+    static std::unique_ptr<qhost::Vst3Instance> vst3Instance(qhost::HostApplication& app) {
+        std::string error;
+        auto inst = qhost::Vst3Instance::create(vst3TestModule(), 0, error);
+        if (!inst) {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        if (!inst->initialize(&app)) return nullptr;
+        return inst;
+    }
+};
+
+}  // namespace quillimore::test
