@@ -44,6 +44,15 @@ constexpr char kQuillimoreId[] = "com.vemoaudio.quillimore";
 // The centre of the resize grip, in the panel's units.
 constexpr double kGripX = 952, kGripY = 652;
 
+// The editor's size follower waits for its parent to stay the same size for 30 frames, half a
+// second at full speed. The waits for it to settle leave room for twice that; under
+// ThreadSanitizer a frame of a large panel takes several times as long, so they leave more.
+#if defined(__SANITIZE_THREAD__)
+constexpr std::chrono::milliseconds kSettle{6000};
+#else
+constexpr std::chrono::milliseconds kSettle{1000};
+#endif
+
 // Sets Xft.dpi in the server's resource database (the root window's RESOURCE_MANAGER property,
 // as xrdb writes it); 0 removes the database. An editor reads it when it connects.
 void setXftDpi(int dpi) {
@@ -342,7 +351,7 @@ TEST_P(ModuleEditorScale, SizesArePixelsAndTheSavedSizeKeepsItsLookFromScreenToS
         ASSERT_TRUE(host->follow(parent, shown));
         ASSERT_TRUE(savedSizeBecomes(*host, units));
         // The follower settles on the size before anything else changes it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        std::this_thread::sleep_for(kSettle);
 
         // The grip, dragged 240 pixels right: the window follows the pointer one to one and the
         // host is asked for those pixels.
@@ -368,7 +377,7 @@ TEST_P(ModuleEditorScale, SizesArePixelsAndTheSavedSizeKeepsItsLookFromScreenToS
         ASSERT_TRUE(host->follow(parent, grown));
         EXPECT_TRUE(savedSizeBecomes(*host, {static_cast<int>(std::lround(grown.first / s)),
                                              static_cast<int>(std::lround(grown.second / s))}));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        std::this_thread::sleep_for(kSettle);
 
         // The host resizes its window to a size it proposed: the view follows and the size is
         // kept in panel units, 1100 wide whatever the screen.
@@ -405,7 +414,7 @@ TEST_P(ModuleEditorScale, TheHostsScaleSetsTheSizeAndAChangeKeepsTheLook) {
     EXPECT_EQ(host->size(), (Size{1920, 1320}));
     ASSERT_TRUE(host->follow(parent, {1920, 1320}));
     // Nothing more is asked once the follower has settled.
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    std::this_thread::sleep_for(kSettle);
     EXPECT_EQ(host->takeResizeRequest(), std::nullopt);
 
     ASSERT_TRUE(host->setHostScale(1));
