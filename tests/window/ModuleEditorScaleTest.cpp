@@ -47,10 +47,13 @@ constexpr double kGripX = 952, kGripY = 652;
 // The editor's size follower waits for its parent to stay the same size for 30 frames, half a
 // second at full speed. The waits for it to settle leave room for twice that; under
 // ThreadSanitizer a frame of a large panel takes several times as long, so they leave more.
+// What comes "at once" comes well within the follower's thirty frames.
 #if defined(__SANITIZE_THREAD__)
 constexpr std::chrono::milliseconds kSettle{6000};
+constexpr std::chrono::milliseconds kAtOnce{900};
 #else
 constexpr std::chrono::milliseconds kSettle{1000};
+constexpr std::chrono::milliseconds kAtOnce{400};
 #endif
 
 // Sets Xft.dpi in the server's resource database (the root window's RESOURCE_MANAGER property,
@@ -347,6 +350,23 @@ TEST_P(ModuleEditorScale, SizesArePixelsAndTheSavedSizeKeepsItsLookFromScreenToS
         ASSERT_TRUE(host->open(parent));
         const Size opened{static_cast<int>(std::lround(units.first * s)), static_cast<int>(std::lround(units.second * s))};
         EXPECT_EQ(host->size(), opened);
+        if (first != opened) {
+            // The host's window was made before the editor knew the screen: it is asked for the
+            // editor's pixels at once, well before the size follower's quiet frames could ask.
+            std::optional<Size> asked;
+            EXPECT_TRUE(eventually(
+                [&] {
+                    if (const std::optional<Size> a = host->takeResizeRequest()) asked = a;
+                    return asked.has_value();
+                },
+                kAtOnce));
+            EXPECT_EQ(asked, std::optional<Size>(opened));
+            if (asked) {
+                const Size given = host->constrain(*asked);
+                host->setSize(given);
+                parent.resize(given.first, given.second);
+            }
+        }
         const Size shown = host->constrain(opened);
         ASSERT_TRUE(host->follow(parent, shown));
         ASSERT_TRUE(savedSizeBecomes(*host, units));
