@@ -107,6 +107,14 @@ LetGo& letGo() {
 // Panel units to the pixels of a screen at scale s.
 int pixelsAt(int units, float s) { return std::max(1, static_cast<int>(std::lround(static_cast<float>(units) * s))); }
 
+// The editor's window for a size in panel units: in pixels at the host's scale (0: none given),
+// else the screen's.
+std::unique_ptr<window::View> makeView(window::Connection& connection, unsigned long parent, int width, int height,
+                                       float hostScale) {
+    const float s = hostScale > 0 ? hostScale : connection.scaleFactor();
+    return window::View::create(connection, parent, pixelsAt(width, s), pixelsAt(height, s), kBackground);
+}
+
 }  // namespace
 
 PanelFit fitPanel(float w, float h) {
@@ -190,13 +198,7 @@ void QuillimoreUI::threadFunc(InitData data, std::shared_ptr<EditorSetup> hs) {
     std::string failure;
     try {
         connection = window::Connection::open();
-        if (connection != nullptr) {
-            // The size comes in panel units; the window is made in pixels at the host's scale,
-            // else the screen's.
-            const float s = data.hostScale > 0 ? data.hostScale : connection->scaleFactor();
-            made = window::View::create(*connection, data.parent, pixelsAt(data.width, s), pixelsAt(data.height, s),
-                                        kBackground);
-        }
+        if (connection != nullptr) made = makeView(*connection, data.parent, data.width, data.height, data.hostScale);
     } catch (const std::exception& e) {
         failure = e.what();
     } catch (...) {
@@ -274,10 +276,8 @@ bool QuillimoreUI::setup(unsigned long parent, int width, int height) {
     world = nullptr;
     if (connection == nullptr) connection = window::Connection::open();
     if (connection == nullptr) return false;
-    const float host = plugin != nullptr ? plugin->hostContentScale() : 0.0f;
-    const float s = host > 0 ? host : connection->scaleFactor();
     std::unique_ptr<window::View> made =
-        window::View::create(*connection, parent, pixelsAt(width, s), pixelsAt(height, s), kBackground);
+        makeView(*connection, parent, width, height, plugin != nullptr ? plugin->hostContentScale() : 0.0f);
     if (made == nullptr) return false;
     if (plugin != nullptr) plugin->setScreenScale(connection->scaleFactor());
     adopt(std::move(connection), std::move(made));
@@ -287,7 +287,6 @@ bool QuillimoreUI::setup(unsigned long parent, int width, int height) {
 void QuillimoreUI::adopt(std::unique_ptr<window::Connection> connection, std::unique_ptr<window::View> made) {
     world = connection.release();
     view = made.release();
-    deviceScale = world->scaleFactor();
     realise();
     view->mapPassively();
 }
@@ -300,7 +299,6 @@ void QuillimoreUI::teardown() {
     }
     delete world;
     world = nullptr;
-    deviceScale = 0;
 }
 
 void QuillimoreUI::realise() {

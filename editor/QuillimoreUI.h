@@ -215,7 +215,6 @@ public:
     float lastClickY = -1e9f;
 
     // ---- window-layer state of the editor thread
-    float deviceScale = 0;  // the screen's scale factor (Xft.dpi / 96); 0 while no view exists
     bool fullBlit = true;   // the next frame sends the whole window (exposed, resized, moved)
     bool frameChanged = false;  // the last renderFrame drew something new into the buffer
     // One record and one box list kept from frame to frame: buildState resets the record but keeps

@@ -1,7 +1,6 @@
 // QuillimoreUI: window sizing: following the parent window, the size follower that restores the
 // saved size once and then remembers the host's sizes, and the resize grip.
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "editor/QuillimoreUI.h"
@@ -123,18 +122,10 @@ void QuillimoreUI::gripPress(float x) {
 void QuillimoreUI::gripDrag(float x) {
     if (!resizing || plugin == nullptr) return;
     const float s = (x - gripStartX) / 960.0f + gripStartScale;  // the width follows the pointer
-    // The bounds, 70 to 320 % of the panel, count in pixels at the editor's scale; the host is
-    // asked in pixels, as the window is sized.
-    const float ds = plugin->editorScale();
-    int w, h;
-    if (s < 0.7f * ds) {
-        w = static_cast<int>(std::lround(672.0f * ds));
-    } else if (s > 3.2f * ds) {
-        w = static_cast<int>(std::lround(3072.0f * ds));
-    } else {
-        w = std::max(1, static_cast<int>(s * 960.0f));
-    }
-    h = gripHeightFor(w);
+    // The size rule's bounds, 70 to 320 % of the panel, count in pixels at the editor's scale;
+    // the host is asked in pixels, as the window is sized.
+    const int w = plugin->editorWidthInRule(std::max(1, static_cast<int>(s * 960.0f)));
+    const int h = gripHeightFor(w);
     if (std::abs(w - gripWidth) <= kGripDeadBand && std::abs(h - gripHeight) <= kGripDeadBand) return;
     gripWidth = w;
     gripHeight = h;

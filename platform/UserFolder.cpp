@@ -10,7 +10,9 @@
 namespace quillimore::platform {
 namespace {
 
-const std::string kAppLevels = std::string("/") + kMakerFolderName + "/" + kProductFolderName;
+// "/VemoAudio/Quillimore", made when asked: no other file's static initialisation can meet it
+// unmade.
+std::string appLevels() { return std::string("/") + kMakerFolderName + "/" + kProductFolderName; }
 
 bool isSet(const char* s) { return s != nullptr && s[0] != '\0'; }
 
@@ -31,12 +33,12 @@ std::string passwdHome()
 std::string userDataFolderFrom(const char* xdgDataHome, const char* home, const char* passwdHomeDir)
 {
     if (isSet(xdgDataHome))
-        return xdgDataHome + kAppLevels;
+        return xdgDataHome + appLevels();
     if (isSet(home))
-        return std::string(home) + "/.local/share" + kAppLevels;
+        return std::string(home) + "/.local/share" + appLevels();
     if (isSet(passwdHomeDir))
-        return std::string(passwdHomeDir) + "/.local/share" + kAppLevels;
-    return "." + kAppLevels;
+        return std::string(passwdHomeDir) + "/.local/share" + appLevels();
+    return "." + appLevels();
 }
 
 std::string userDataFolder()

@@ -119,6 +119,9 @@ public:
     float hostContentScale() const { return hostScale.load(); }
     int editorPixels(int panelUnits) const;
     int editorPanelUnits(int pixels) const;
+    // [any-thread] A width in pixels held to the size rule's bounds (672..3072 panel units) at
+    // the editor's scale.
+    int editorWidthInRule(int pixels) const;
     // [editor-thread] The screen's scale (Xft.dpi / 96), found when the editor connects.
     void setScreenScale(float scale);
     // [editor-thread] False for the hosts named Cubase or Nuendo.
@@ -202,7 +205,6 @@ public:
     std::atomic<uint32_t> audioCopySeq{0};
     std::atomic<uint64_t> audioCopyStamp{0};
     std::atomic<double> audioCopyTrace[dsp::kModeCount] = {};
-    uint64_t audioCopyRevision = 0;  // [main-thread] the revision the copy holds
 
     void* editor = nullptr;  // [main-thread] the open editor (made by the editor hooks), or null
     // The saved editor size, in panel units (see editorScale).

@@ -39,9 +39,13 @@ void Quillimore::setScreenScale(float scale) {
     if (std::isfinite(scale) && scale >= kMinScale && scale <= kMaxScale) screenScale.store(scale);
 }
 
-bool Quillimore::ConstrainEditorResize(int& width, int& height) const {
+int Quillimore::editorWidthInRule(int pixels) const {
     const float s = editorScale();
-    const int w = std::clamp(width, widthAt(kMinEditorWidth, s), widthAt(kMaxEditorWidth, s));
+    return std::clamp(pixels, widthAt(kMinEditorWidth, s), widthAt(kMaxEditorWidth, s));
+}
+
+bool Quillimore::ConstrainEditorResize(int& width, int& height) const {
+    const int w = editorWidthInRule(width);
     const int h = heightForWidth(w);
     const bool unchanged = w == width && h == height;
     width = w;
@@ -69,8 +73,7 @@ bool Quillimore::hostTakesUIThreadResize() const {
 }
 
 bool Quillimore::requestEditorResize(int width, int) {
-    const float s = editorScale();
-    const int w = std::clamp(width, widthAt(kMinEditorWidth, s), widthAt(kMaxEditorWidth, s));
+    const int w = editorWidthInRule(width);
     const int h = heightForWidth(w);
     // Kept in panel units; the host is asked in pixels.
     const int keptW = editorPanelUnits(w);

@@ -158,7 +158,8 @@ void Quillimore::OnIdle() {
 
 void Quillimore::copyMemoryForAudio() {
     const uint64_t rev = machine.revision();
-    if (rev == audioCopyRevision) return;
+    // This thread is the copy's only writer: its stamp is the revision it holds.
+    if (rev == audioCopyStamp.load(std::memory_order_relaxed)) return;
     mem::MemoryState live = mem::defaultState();
     if (rev != 0 && !machine.readMemory(live)) return;  // a write overlapped every try: next tick
     const uint32_t seq = audioCopySeq.load(std::memory_order_relaxed);
@@ -167,7 +168,6 @@ void Quillimore::copyMemoryForAudio() {
     audioCopyStamp.store(rev, std::memory_order_relaxed);
     for (int i = 0; i < dsp::kModeCount; ++i) audioCopyTrace[i].store(live.trace[i], std::memory_order_relaxed);
     audioCopySeq.store(seq + 2, std::memory_order_release);
-    audioCopyRevision = rev;
 }
 
 void Quillimore::publishPayload(int body) {

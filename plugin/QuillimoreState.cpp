@@ -3,9 +3,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "mem/MemoryState.h"
 #include "plugin/ParamId.h"
 #include "plugin/Quillimore.h"
-#include "mem/MemoryState.h"
 #include "plugin/StateChunk.h"
 
 namespace quillimore {
@@ -107,9 +107,8 @@ void Quillimore::writeSeal(const SealedCopy& seal) {
 }
 
 void Quillimore::uiSealFromMachine() {
-    if (!machine.isOpen() || machine.region() == nullptr) return;
     mem::MemoryState live = mem::defaultState();
-    if (!machine.readMemory(live)) return;
+    if (!machine.readMemory(live)) return;  // not open, cut short, or always mid-write
     // The region is shared with every process of the user and may hold anything: the sealed
     // copy takes only what the instrument could have written (a NaN would zero the partials).
     mem::sanitizeState(live);
