@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,15 +12,27 @@
 #include "abi/clap/ext/Gui.h"
 #include "tests/support/ModuleTestFixture.h"
 #include "tests/support/TestModules.h"
+#include "tests/window/XParent.h"
 #include "tools/clap-host/ClapInstance.h"
 #include "tools/host/vst3/HostApplication.h"
 #include "tools/host/vst3/Vst3Instance.h"
 
 namespace quillimore::test {
 
+// The colour the editor's view is filled with beside the panel, and before its first frame.
+inline constexpr uint32_t kLetterbox = 0x0A0C0F;
+
 class ModuleEditorFixture : public ModuleTestFixture {
 protected:
     using ModuleTestFixture::ModuleTestFixture;
+
+    // The panel shows in the window: the letterbox colour beside it, something else inside.
+    static bool showsThePanel(XParent& parent, int w, int h, bool letterboxLeftRight) {
+        const bool box = letterboxLeftRight ? parent.pixel(3, h / 2) == kLetterbox && parent.pixel(w - 3, h / 2) == kLetterbox
+                                            : parent.pixel(w / 2, 3) == kLetterbox && parent.pixel(w / 2, h - 3) == kLetterbox;
+        const uint32_t inside = parent.pixel(w / 2, h / 2);
+        return box && inside != kLetterbox && inside != 0x123456;
+    }
 
     void SetUp() override {
         ModuleTestFixture::SetUp();

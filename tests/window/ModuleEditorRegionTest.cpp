@@ -40,18 +40,28 @@ protected:
 
     // With the editor showing: the region cut to 0 bytes, a third of a second of editor frames
     // with no idle tick (which would close the handle first), then the host's ticks until the
-    // region is whole again, and more frames on the rebuilt region.
+    // region is whole again, and more frames on the rebuilt region. Each time the host's window
+    // then takes a new shape whose middle the view has not drawn before: the panel shows there
+    // only once the editor has drawn a frame at that size.
     void cutUnderTheEditor(XParent& parent, const std::function<void()>& tick) {
-        ASSERT_TRUE(eventually([&] { return parent.pixel(480, 330) != 0x123456; })) << "the panel shows";
+        ASSERT_TRUE(eventually([&] {
+            const uint32_t p = parent.pixel(480, 330);
+            return p != 0x123456 && p != kLetterbox && p != 0xFFFFFFFFu;
+        })) << "the panel shows";
         tick();
         ASSERT_EQ(regionSize(), static_cast<off_t>(mem::kRegionSize));
         ASSERT_EQ(::truncate(mem::regionPathFor(region).c_str(), 0), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(350));
+        parent.resize(1920, 660);
+        EXPECT_TRUE(eventually([&] { return showsThePanel(parent, 1920, 660, true); }))
+            << "the editor draws while the region is cut";
         EXPECT_TRUE(eventually([&] {
             tick();
             return regionSize() == static_cast<off_t>(mem::kRegionSize);
         })) << "the idle tick builds the region again";
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        parent.resize(960, 1320);
+        EXPECT_TRUE(eventually([&] { return showsThePanel(parent, 960, 1320, false); }))
+            << "the editor draws on the rebuilt region";
         EXPECT_NE(parent.pixel(480, 330), 0x123456u) << "the editor still draws";
     }
 };

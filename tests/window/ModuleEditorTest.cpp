@@ -34,19 +34,11 @@
 namespace quillimore::test {
 namespace {
 
-constexpr uint32_t kLetterbox = 0x0A0C0F;
 constexpr char kQuillimoreId[] = "com.vemoaudio.quillimore";
 
 class ModuleEditor : public ModuleEditorFixture {
 protected:
     ModuleEditor() : ModuleEditorFixture("quillimore_window") {}
-    // The panel shows in the window: the letterbox colour beside it, something else inside.
-    static bool showsThePanel(XParent& parent, int w, int h, bool letterboxLeftRight) {
-        const bool box = letterboxLeftRight ? parent.pixel(3, h / 2) == kLetterbox && parent.pixel(w - 3, h / 2) == kLetterbox
-                                            : parent.pixel(w / 2, 3) == kLetterbox && parent.pixel(w / 2, h - 3) == kLetterbox;
-        const uint32_t inside = parent.pixel(w / 2, h / 2);
-        return box && inside != kLetterbox && inside != 0x123456;
-    }
 };
 
 TEST_F(ModuleEditor, TheVst3ViewShowsThePanelInTheHostsWindowAndFollowsIt) {
