@@ -163,11 +163,11 @@ TEST_F(WindowLayer, KeysGoToTheHostsWindowUnlessTheViewHoldsTheFocus) {
         XSync(d, False);
         int host = 0;
         std::vector<Event> got;
-        eventually([&] {
+        EXPECT_TRUE(eventually([&] {
             host += hostKeys();
             for (const Event& e : drain(0.02)) got.push_back(e);
             return host > 0 || !only(got, Event::kKeyPress).empty();
-        });
+        })) << phase.name << ": the key reached neither window";
         for (const Event& e : drain(0.05)) got.push_back(e);
         host += hostKeys();
         EXPECT_EQ(only(got, Event::kKeyPress).size(), phase.toView ? 1u : 0u) << phase.name;
