@@ -272,12 +272,12 @@ public:
         inst_->flushParams(host::ClapEventList{});
         inst_->fireTimers();
         inst_->pumpMainThread();
+        // Every request counts, one for the size asked before included.
+        const uint64_t requests = inst_->resizeRequests();
         uint32_t w = 0, h = 0;
-        if (!inst_->lastResizeRequest(&w, &h)) return std::nullopt;
-        const Size asked{static_cast<int>(w), static_cast<int>(h)};
-        if (asked == seen_) return std::nullopt;
-        seen_ = asked;
-        return asked;
+        if (requests == seen_ || !inst_->lastResizeRequest(&w, &h)) return std::nullopt;
+        seen_ = requests;
+        return Size{static_cast<int>(w), static_cast<int>(h)};
     }
     std::vector<uint8_t> save() override { return inst_->saveState().value_or(std::vector<uint8_t>{}); }
     bool load(const std::vector<uint8_t>& state) override { return inst_->loadState(state); }
@@ -290,7 +290,7 @@ private:
     std::unique_ptr<host::ClapInstance> inst_;
     const clap_plugin_gui* gui_ = nullptr;
     bool created_ = false;
-    Size seen_{0, 0};
+    uint64_t seen_ = 0;  // the requests taken so far
 };
 
 class ModuleEditorScale : public ModuleEditorFixture, public ::testing::WithParamInterface<const char*> {

@@ -92,6 +92,7 @@ std::unique_ptr<ClapInstance> ClapInstance::create(const clap_plugin_factory* fa
   inst->guiExt_.resize_hints_changed = [](const clap_host*) {};
   inst->guiExt_.request_resize = [](const clap_host* host, std::uint32_t w, std::uint32_t hh) {
     self(host)->resizeRequest_.store((std::uint64_t{w} << 32) | hh);
+    self(host)->resizeRequests_.fetch_add(1);
     return true;
   };
   inst->guiExt_.request_show = [](const clap_host*) { return false; };

@@ -80,6 +80,8 @@ class ClapInstance {
   std::uint64_t callbackRequests() const { return callbackRequests_.load(); }
   std::uint64_t flushRequests() const { return flushRequests_.load(); }
   bool lastResizeRequest(std::uint32_t* w, std::uint32_t* h) const;
+  // How many times the plug-in has asked for a size, the same size again included.
+  std::uint64_t resizeRequests() const { return resizeRequests_.load(); }
   bool calledOffMainThread() const { return offMainThread_.load(); }
 
  private:
@@ -123,6 +125,7 @@ class ClapInstance {
   std::atomic<bool> callbackPending_{false};
   std::atomic<std::uint64_t> flushRequests_{0};
   std::atomic<std::uint64_t> resizeRequest_{0};  // width << 32 | height, 0 when none
+  std::atomic<std::uint64_t> resizeRequests_{0};
   mutable std::atomic<bool> offMainThread_{false};
 
   clap_host_timer_support timerExt_{};
