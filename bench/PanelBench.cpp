@@ -4,8 +4,8 @@
 
 #include <chrono>
 
+#include "editor/fixtures/PanelFixtures.h"
 #include "panel/PanelRenderer.h"
-#include "panel/fixtures/PanelFixtures.h"
 
 namespace {
 

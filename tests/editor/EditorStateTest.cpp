@@ -7,9 +7,9 @@
 #include <ctime>
 
 #include "dsp/Body.h"
+#include "editor/fixtures/PanelFixtures.h"
 #include "tests/editor/EditorFixture.h"
 #include "mem/MemoryState.h"
-#include "panel/fixtures/PanelFixtures.h"
 #include "panel/texts/Hints.h"
 #include "plugin/ParamId.h"
 #include "tests/support/RealtimeGuard.h"

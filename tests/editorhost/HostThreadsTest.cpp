@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "abi/vst3/PlugView.h"
+#include "editor/fixtures/PanelFixtures.h"
 #include "panel/PanelRenderer.h"
-#include "panel/fixtures/PanelFixtures.h"
 #include "tests/editorhost/EditorHostFixture.h"
 #include "tests/support/RealtimeGuard.h"
 #include "tests/support/TestModules.h"

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "PanelTestSupport.h"
+#include "editor/fixtures/PanelFixtures.h"
 #include "panel/KeyboardStrip.h"
 #include "panel/MemoryMap.h"
-#include "panel/fixtures/PanelFixtures.h"
 
 namespace qlui::testing {
 namespace {

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "PanelTestSupport.h"
+#include "editor/fixtures/PanelFixtures.h"
 #include "panel/KeyboardStrip.h"
 #include "panel/PanelRenderer.h"
 #include "panel/SharedTables.h"
-#include "panel/fixtures/PanelFixtures.h"
 
 namespace qlui::testing {
 namespace {

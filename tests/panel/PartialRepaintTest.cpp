@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "editor/fixtures/PanelFixtures.h"
 #include "panel/PanelRenderer.h"
-#include "panel/fixtures/PanelFixtures.h"
 
 namespace qlui {
 namespace {

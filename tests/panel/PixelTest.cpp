@@ -5,10 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#include "editor/fixtures/PanelFixtures.h"
 #include "panel/KeyboardStrip.h"
 #include "panel/PanelDraw.h"
 #include "panel/PanelRenderer.h"
-#include "panel/fixtures/PanelFixtures.h"
 
 namespace qlui {
 namespace {

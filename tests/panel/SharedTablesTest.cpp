@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "PanelTestSupport.h"
+#include "editor/fixtures/PanelFixtures.h"
 #include "panel/SharedTables.h"
-#include "panel/fixtures/PanelFixtures.h"
 #include "panel/texts/LocalisedTexts.h"
 #include "plugin/ParamId.h"
 

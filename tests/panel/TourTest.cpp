@@ -4,8 +4,8 @@
 #include <array>
 
 #include "PanelTestSupport.h"
+#include "editor/fixtures/PanelFixtures.h"
 #include "panel/TextLookup.h"
-#include "panel/fixtures/PanelFixtures.h"
 
 namespace qlui::testing {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "editor/fixtures/PanelFixtures.h"
 #include "gfx/RecordingCanvas.h"
 #include "panel/QuillimorePanel.h"
 #include "panel/TextStyle.h"
-#include "panel/fixtures/PanelFixtures.h"
 #include "panel/texts/LocalisedTexts.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/fixtures/PanelFixtures.h"
 #include "panel/PanelRenderer.h"
-#include "panel/fixtures/PanelFixtures.h"
 #include "tools/cli/Tool.h"
 #include "tools/cli/WriteProbe.h"
 
