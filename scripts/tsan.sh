@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds every test with ThreadSanitizer (in build/tsan) and runs them all, as sanitize.sh does
 # with AddressSanitizer and UndefinedBehaviorSanitizer. Any report fails the run: the options
-# below stop at the first one with a failing exit status. The only reports suppressed are those
-# of cairo's own pool of freed objects (scripts/tsan-suppressions.txt), never one of ours.
+# below stop at the first one with a failing exit status. The only reports suppressed are of
+# what the libraries do in their own code (scripts/tsan-suppressions.txt: cairo's pool of freed
+# objects, Xlib after a lost connection, libXau's authority-file name), never one of ours.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
