@@ -503,10 +503,11 @@ TEST_F(EditorWindow, AnExceptionOnTheEditorThreadClosesTheEditorAndIsReported) {
         gReports.clear();
     }
     platform::setReportSink(&keepReport);
+    // The undo history is the editor thread's while it runs: read before it starts.
+    const size_t stepsBefore = plug.undoHistory.undoCount();
     QuillimoreUI ui;
     ASSERT_TRUE(ui.Open(parent.window, 960, 660, plug));
     ASSERT_TRUE(eventually([&] { return parent.pixel(kx, ky) == reference(headless, kx, ky); }));
-    const size_t stepsBefore = plug.undoHistory.undoCount();
     plug.fail = true;
     parent.moveTo(kx, ky);
     // The server keeps the order: the press begins the drag before the motion moves the knob.
