@@ -155,15 +155,18 @@ protected:
         std::function<double()> carve;  // the knob's value as the host reads it
         std::function<void()> pump;     // the host's regular work (timers, blocks)
     };
-    // Key presses the host's window received since the last call (it selects them).
-    static int hostKeys(XParent& parent, KeySym want) {
+    // Key presses of any of `want` the host's window received since the last call (it selects
+    // them); every other press received meanwhile is dropped with them.
+    static int hostKeys(XParent& parent, std::initializer_list<KeySym> want) {
+        XSync(parent.display, False);  // what the server sent before now is in the queue
         int n = 0;
         XEvent ev;
         while (XCheckWindowEvent(parent.display, parent.window, KeyPressMask, &ev)) {
-            if (XLookupKeysym(&ev.xkey, 0) == want) ++n;
+            if (std::find(want.begin(), want.end(), XLookupKeysym(&ev.xkey, 0)) != want.end()) ++n;
         }
         return n;
     }
+    static int hostKeys(XParent& parent, KeySym want) { return hostKeys(parent, {want}); }
     void hostTakesTheKeyboard(XParent& parent) {
         XSelectInput(parent.display, parent.window, KeyPressMask);
         XSetInputFocus(parent.display, parent.window, RevertToParent, CurrentTime);
@@ -269,7 +272,9 @@ protected:
         // A text field takes the keyboard: the typed name and Enter reach it, none of it the host.
         ASSERT_NO_FATAL_FAILURE(
             saveTypedPreset(parent, {XK_n, XK_i, XK_g, XK_h, XK_t, XK_space, XK_p, XK_a, XK_d}, "night pad"));
-        EXPECT_EQ(hostKeys(parent, XK_space) + hostKeys(parent, XK_Return), 0);
+        // One look at the host's queue for all of them: a look for one key drops the others.
+        EXPECT_EQ(hostKeys(parent, {XK_n, XK_i, XK_g, XK_h, XK_t, XK_space, XK_p, XK_a, XK_d, XK_Return}), 0)
+            << "a key typed into the field reached the host";
 
         // The field closed: the keyboard is the host's window's again.
         Window focus = 0;
