@@ -476,8 +476,10 @@ protected:
         w.click(*next);
         EXPECT_TRUE(hostUntil([&] { return shown(a) != sound; }));
 
-        // One instance's state carries its sound into the other.
+        // One instance's state carries its sound into the other, which sounds another preset
+        // until then (the arrow took only the first one on).
         hostLoop(std::chrono::milliseconds(100), false);
+        ASSERT_NE(shown(*sides[1]), shown(a)) << "the other instance already shows this sound";
         const auto bytes = a.save();
         ASSERT_TRUE(bytes.has_value());
         EXPECT_TRUE(sides[1]->load(*bytes));
