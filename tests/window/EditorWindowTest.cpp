@@ -515,6 +515,19 @@ TEST_F(EditorWindow, AnExceptionOnTheEditorThreadClosesTheEditorAndIsReported) {
     parent.moveTo(kx, ky - 40);
     EXPECT_TRUE(eventually([&] { return !ui.running.load(); }));
     EXPECT_TRUE(eventually([&] { return parent.children().empty(); }));
+    // The editor thread ends the drag's gesture itself: the host hears its end before it closes
+    // the editor (the close would end a gesture left open).
+    const int param = knob->index;
+    bool begun = false, ended = false;
+    EXPECT_TRUE(eventually([&] {
+        iplug::EditorRequest r;
+        while (plug.editorRequests().pop(r)) {
+            if (r.paramIdx != param) continue;
+            if (r.kind == iplug::EditorRequest::kBeginEdit) begun = true;
+            if (r.kind == iplug::EditorRequest::kEndEdit) ended = begun;
+        }
+        return ended;
+    })) << "begun: " << begun;
     parent.button(false);
     ui.Close();
     platform::setReportSink(nullptr);
