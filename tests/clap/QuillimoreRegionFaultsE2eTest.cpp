@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -112,14 +113,21 @@ struct TwoModules {
   uint64_t audioWork = 0;
 };
 
+// The child's exit code (128 + signal when it was killed), or -1 when the child could not be
+// made or waited for.
 template <class Body>
 int inChild(Body&& body) {
   const pid_t child = ::fork();
+  if (child < 0) return -1;
   // The child ends as a host process does, unloading the modules on its way out, so their
   // threads are joined rather than cut off.
   if (child == 0) std::exit(body());
   int status = 0;
-  ::waitpid(child, &status, 0);
+  pid_t waited = -1;
+  do {
+    waited = ::waitpid(child, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (waited != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

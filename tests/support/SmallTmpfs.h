@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -23,11 +24,14 @@ inline constexpr const char* kNoPrivateMountMessage =
 
 // Runs body in a child process over a fresh tmpfs of `pages` pages mounted on folder (which must
 // exist), and returns the child's exit code (128 + signal when it was killed), or
-// kNoPrivateMount. The mount is seen by the child alone and goes with it.
+// kNoPrivateMount, or -1 when the child could not be made or waited for. The mount is seen by
+// the child alone and goes with it.
 template <class Body>
 int runOverSmallTmpfs(const std::string& folder, int pages, Body&& body)
 {
     const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
     if (child == 0) {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             ::_exit(kNoPrivateMount);
@@ -39,7 +43,12 @@ int runOverSmallTmpfs(const std::string& folder, int pages, Body&& body)
         std::exit(body());
     }
     int status = 0;
-    ::waitpid(child, &status, 0);
+    pid_t waited = -1;
+    do
+        waited = ::waitpid(child, &status, 0);
+    while (waited < 0 && errno == EINTR);
+    if (waited != child)
+        return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
