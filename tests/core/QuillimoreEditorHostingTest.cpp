@@ -104,7 +104,8 @@ TEST_F(EditorHosting, ASavedSizeReopensAtTheSameVisualSizeOnADenserScreen) {
     EXPECT_EQ(std::make_pair(dense.editorWidth.load(), dense.editorHeight.load()), std::make_pair(1200, 825));
     EXPECT_EQ(std::make_pair(dense.GetEditorWidth(), dense.GetEditorHeight()), std::make_pair(2400, 1650));
     int parent = 0;
-    dense.OpenWindow(&parent);
+    ASSERT_NE(dense.OpenWindow(&parent), nullptr);
+    ASSERT_FALSE(gOpenedAt.empty());
     EXPECT_EQ(gOpenedAt.back(), std::make_pair(1200, 825));
     dense.CloseWindow();
 

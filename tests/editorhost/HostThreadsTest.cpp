@@ -94,6 +94,7 @@ auto counted(RealtimeCounts& counts, Call&& call) {
     counts.allocations += c.allocations;
     counts.locks += c.locks;
     counts.fileOpens += c.fileOpens;
+    counts.fileQueries += c.fileQueries;
     return result;
 }
 
@@ -498,6 +499,7 @@ protected:
             EXPECT_EQ(t.counts.allocations, 0u);
             EXPECT_EQ(t.counts.locks, 0u);
             EXPECT_EQ(t.counts.fileOpens, 0u);
+            EXPECT_EQ(t.counts.fileQueries, 0u);
         }
         for (Side* s : sides) s->closeEditor();
         hostLoop(std::chrono::milliseconds(50), false);
