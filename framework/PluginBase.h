@@ -61,6 +61,9 @@ class PluginBase : public IdleClient {
   virtual void OnIdle() {}
   // [main-thread] After a state restore.
   virtual void OnRestoreState() {}
+  // [idle] Something the saved state holds changed where no parameter shows it: the wrapper
+  // tells the host its project has changed (a host sees parameter changes by itself).
+  virtual void MarkHostStateDirty() {}
   // [audio-thread] Always MaxNChannels(kOutput) valid output pointers of at least nFrames
   // doubles; nFrames never exceeds GetBlockSize(). Default: silence.
   virtual void ProcessBlock(sample** inputs, sample** outputs, int nFrames);

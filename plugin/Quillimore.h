@@ -252,6 +252,10 @@ public:
     int32_t lastBody = -1;                   // [main-thread]
     std::vector<double> bodyPitchClasses;    // [main-thread]
     std::vector<dsp::InkEvent> inkPending;   // [main-thread] events waiting for the region lock
+    // The saved state's part beside the parameter values (editor size and sections) as the host
+    // last had it: at construction, after a restore, or as the last tick that told it found it.
+    std::vector<uint8_t> stateTailSeen;      // [main-thread]
+    std::vector<uint8_t> stateTailNow;       // [main-thread] the tick's scratch
 
 private:
     void defineParameters();
@@ -261,6 +265,12 @@ private:
     void renderBlock(iplug::sample** outputs, int nFrames) noexcept;
     void drainEditorNotes(double now) noexcept;
     void recallProgram(int program);
+    // The state beside the parameter values, as SerializeState writes it.
+    void captureStateTail(int32_t& width, int32_t& height, SealedCopy& seal, PresetLink& link, AbState& ab) const;
+    void encodeStateTail(std::vector<uint8_t>& out) const;
+    // [main-thread] Whether that part of the state differs from `stateTailSeen`; it becomes the
+    // one seen either way.
+    bool stateTailChanged();
     void publishPayload(int body);
     // [main-thread] Copies the memory's trace for the audio thread when its revision moved.
     void copyMemoryForAudio();

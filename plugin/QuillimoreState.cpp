@@ -38,12 +38,8 @@ void Quillimore::setCharacter(const std::array<double, kCharacterCount>& c) {
         character[i].store(clampCharacter(i, c[static_cast<size_t>(i)]), std::memory_order_relaxed);
 }
 
-bool Quillimore::SerializeState(iplug::IByteChunk& chunk) const {
-    if (!appendStateHead(chunk)) return false;
-    if (!SerializeParams(chunk)) return false;
-    SealedCopy seal;
-    PresetLink link;
-    AbState ab;
+void Quillimore::captureStateTail(int32_t& width, int32_t& height, SealedCopy& seal, PresetLink& link,
+                                  AbState& ab) const {
     {
         std::lock_guard<std::mutex> lock(mutex);
         seal.sealed = sealed;
@@ -59,7 +55,38 @@ bool Quillimore::SerializeState(iplug::IByteChunk& chunk) const {
     link.character = currentCharacter();
     const int w = editorWidth.load();
     const int h = editorHeight.load();
-    return appendStateTail(chunk, validEditorSide(w) ? w : 0, validEditorSide(h) ? h : 0, seal, link, ab);
+    width = validEditorSide(w) ? w : 0;
+    height = validEditorSide(h) ? h : 0;
+}
+
+bool Quillimore::SerializeState(iplug::IByteChunk& chunk) const {
+    if (!appendStateHead(chunk)) return false;
+    if (!SerializeParams(chunk)) return false;
+    int32_t w = 0, h = 0;
+    SealedCopy seal;
+    PresetLink link;
+    AbState ab;
+    captureStateTail(w, h, seal, link, ab);
+    return appendStateTail(chunk, w, h, seal, link, ab);
+}
+
+void Quillimore::encodeStateTail(std::vector<uint8_t>& out) const {
+    int32_t w = 0, h = 0;
+    SealedCopy seal;
+    PresetLink link;
+    AbState ab;
+    captureStateTail(w, h, seal, link, ab);
+    out.clear();  // keeps its room: after the first tick this allocates nothing of its own
+    appendStateTail(out, w, h, seal, link, ab);
+}
+
+bool Quillimore::stateTailChanged() {
+    // The very bytes a save would write, so whatever the chunk gains later is compared too, and
+    // a change made and undone between two ticks is rightly no change.
+    encodeStateTail(stateTailNow);
+    if (stateTailNow == stateTailSeen) return false;
+    stateTailSeen.swap(stateTailNow);
+    return true;
 }
 
 int Quillimore::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
@@ -91,6 +118,11 @@ int Quillimore::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
         abSlots.side = r.ab.side;
     }
     generation.fetch_add(2);
+    // A program change still waiting for the idle tick is older than this state: recalled after
+    // it, it would replace the sound just restored.
+    pendingProgram.store(-1);
+    // The host has just been handed this state: it is the project as saved, no change of it.
+    encodeStateTail(stateTailSeen);
     return r.endPosition;
 }
 

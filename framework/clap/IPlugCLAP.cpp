@@ -176,6 +176,15 @@ void IPlugCLAP::beforeIdle() {
   }
 }
 
+void IPlugCLAP::MarkHostStateDirty() {
+  // mark_dirty is main-thread only. Ticks run there whenever the host gives us a way back to
+  // it (a timer or request_callback); a host with neither is ticked by the module's worker and
+  // cannot be told.
+  if (!hostLoopAdded_) return;
+  const auto* state = hostExtension<clap_host_state>(CLAP_EXT_STATE);
+  if (state != nullptr && state->mark_dirty != nullptr) state->mark_dirty(host_);
+}
+
 void IPlugCLAP::deliverResize() {
   const std::uint64_t r = pendingResize_.exchange(0);
   if (r == 0) return;

@@ -29,7 +29,8 @@ namespace iplug {
 //   a choke ends the note; every event acts at the block start, in list order;
 // - params in plain units, ids = indices, integers and enums stepped; value texts are the
 //   display text and the label; host values reach OnParamChange(idx, kHost);
-// - state: exactly the SerializeState chunk;
+// - state: exactly the SerializeState chunk; a change of it that no parameter carries is
+//   told through the host's state extension (mark_dirty);
 // - gui: X11 embedded, sizes through ConstrainEditorResize, OpenWindow/CloseWindow;
 // - editor gestures leave in process or params.flush; editor resize requests and the idle tick
 //   run on the main thread (host timer, or callbacks our pacing thread asks for).
@@ -51,6 +52,8 @@ class IPlugCLAP : public PluginBase {
   // [main-thread] Each tick: ask the host to flush queued edits when no process call will come,
   // and pass on an editor resize request.
   void beforeIdle() override;
+  // [main-thread] clap_host_state.mark_dirty, when the host offers it.
+  void MarkHostStateDirty() override;
 
  private:
   static IPlugCLAP* from(const clap_plugin* plugin);

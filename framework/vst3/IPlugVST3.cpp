@@ -218,6 +218,8 @@ vst::tresult IPlugVST3::setState(vst::IBStream* state) {
     if (!readRestOfStream(*state, chunk)) return vst::kResultFalse;
     const int pos = UnserializeState(chunk, 0);
     if (pos < 0) return vst::kResultFalse;
+    // The host now sends the hidden MIDI parameters' saved values back: where they stand.
+    armMidiParams();
     // Our own saves put the bypass int32 behind the chunk. A stream that ends exactly with the
     // chunk carries no flag: that is how the CLAP build saves the same instrument, and its state
     // must restore here too, not bypassed. A partial flag is damage and is refused.
@@ -317,17 +319,49 @@ void IPlugVST3::handleParameterChanges(vst::IParameterChanges* changes) {
       OnParamChange(static_cast<int>(id), kHost, offset);
     } else if (id == kBypassParam) {
       if (queue->getPoint(nPoints - 1, offset, value) == vst::kResultOk) SetBypassed(value >= 0.5);
-    } else if (DoesMIDIIn()) {
+    } else if (const int index = MidiControllerMap::indexOf(id); index >= 0 && DoesMIDIIn()) {
       // Controllers are a MIDI stream: every point becomes a message, in order, so a pedal
-      // pressed and released inside one block still does both.
+      // pressed and released inside one block still does both; a repeated value (all notes off
+      // is always 0) acts each time. Only a restored value is no message.
       for (vst::int32 p = 0; p < nPoints; ++p) {
+        if (queue->getPoint(p, offset, value) != vst::kResultOk || !std::isfinite(value)) continue;
+        value = std::clamp(value, 0., 1.);
+        midiStanding_[static_cast<size_t>(index)].store(value, std::memory_order_relaxed);
+        if (takeAsStanding(index)) continue;
         IMidiMsg msg;
-        if (queue->getPoint(p, offset, value) == vst::kResultOk && MidiControllerMap::toMidi(id, value, offset, msg)) {
-          ProcessMidiMsg(msg);
-        }
+        if (MidiControllerMap::toMidi(id, value, offset, msg)) ProcessMidiMsg(msg);
       }
     }
   }
+}
+
+void IPlugVST3::armMidiParams() {
+  // The start first: an audio thread that sees the new round (acquire) sees this start too.
+  midiArmedAtSample_.store(processedSamples_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  midiArmRound_.fetch_add(1, std::memory_order_release);
+}
+
+bool IPlugVST3::takeAsStanding(int index) {
+  const vst::uint32 round = midiArmRound_.load(std::memory_order_acquire);
+  vst::uint32& taken = midiArmTaken_[static_cast<size_t>(index)];
+  if (taken == round) return false;
+  taken = round;
+  // About a second at the current rate; the start is a count this thread wrote earlier, so the
+  // difference never wraps.
+  const double rate = GetSampleRate();
+  const vst::uint64 window = rate >= 1. ? static_cast<vst::uint64>(rate) : 1;
+  return processedSamples_.load(std::memory_order_relaxed) - midiArmedAtSample_.load(std::memory_order_relaxed) < window;
+}
+
+double IPlugVST3::midiParamStanding(vst::ParamID id) const {
+  const int index = MidiControllerMap::indexOf(id);
+  return index < 0 ? 0. : midiStanding_[static_cast<size_t>(index)].load(std::memory_order_relaxed);
+}
+
+void IPlugVST3::setMidiParamStanding(vst::ParamID id, double normalized) {
+  const int index = MidiControllerMap::indexOf(id);
+  if (index < 0 || !std::isfinite(normalized)) return;
+  midiStanding_[static_cast<size_t>(index)].store(std::clamp(normalized, 0., 1.), std::memory_order_relaxed);
 }
 
 void IPlugVST3::handleEvents(vst::IEventList* events) {
@@ -400,6 +434,9 @@ vst::tresult IPlugVST3::process(vst::ProcessData& data) {
     const int nFrames = data.numSamples;
     if (nFrames <= 0) return vst::kResultOk;  // a parameter flush
     if (data.symbolicSampleSize != vst::kSample32 && data.symbolicSampleSize != vst::kSample64) return vst::kInvalidArgument;
+    // Audio time for the hidden parameters' arming; bypassed blocks pass time too.
+    processedSamples_.store(processedSamples_.load(std::memory_order_relaxed) + static_cast<vst::uint64>(nFrames),
+                            std::memory_order_relaxed);
     const bool is64 = data.symbolicSampleSize == vst::kSample64;
     updateConnections(data, outs32_.data(), outs64_.data());
     if (GetBypassed()) {
@@ -487,6 +524,11 @@ int IPlugVST3::hostParameterCount() const {
 }
 
 void IPlugVST3::beforeIdle() { deliverEditorRequests(); }
+
+void IPlugVST3::MarkHostStateDirty() {
+  // Only IComponentHandler2 can say so; a host that offers only the first handler is not told.
+  if (handler2_) handler2_->setDirty(1);
+}
 
 void IPlugVST3::deliverEditorRequests() {
   EditorRequest r;

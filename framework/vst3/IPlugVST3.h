@@ -8,7 +8,11 @@
 //
 // Host-visible parameters: the plug-in's own (id = index), the bypass (kBypassParam), and 64
 // hidden MIDI parameters (sustain, all notes off, channel pressure and program change on each of
-// 16 channels) that arrive in ProcessMidiMsg as the MIDI messages they stand for.
+// 16 channels) that arrive in ProcessMidiMsg as the MIDI messages they stand for. Hosts also save
+// those 64 with the project and send the saved values back when they load it; such a value is
+// where the parameter stands, never a message (see takeAsStanding).
+// Changes of the saved state that no parameter carries reach the host as IComponentHandler2's
+// setDirty (MarkHostStateDirty).
 // Per block: parameter changes (last point of each queue, OnParamChange(kHost)), controller
 // messages and note events in order, then ProcessBlock in pieces of at most GetBlockSize().
 #pragma once
@@ -25,6 +29,7 @@
 #include "abi/vst3/ProcessContextRequirements.h"
 #include "framework/PluginBase.h"
 #include "framework/BlockRenderer.h"
+#include "framework/vst3/MidiControllerMap.h"
 
 namespace iplug {
 
@@ -131,12 +136,18 @@ class IPlugVST3 : public PluginBase,
   void deliverEditorRequests();
   // Extra parameters exposed to the host after the plug-in's own: bypass, then the MIDI ones.
   int hostParameterCount() const;
+  // [main-thread] Where a hidden MIDI parameter stands (normalised), as the host last set it or
+  // its last point left it; what the host reads back and saves. The setter never acts: a value
+  // handed to the controller is the host's copy of the parameter, not a MIDI message.
+  double midiParamStanding(vst::ParamID id) const;
+  void setMidiParamStanding(vst::ParamID id, double normalized);
 
  protected:
   // The processor's tail, in samples (default none).
   virtual vst::uint32 GetTailSize() const { return vst::kNoTail; }
   bool IsOutputBusActive(int bus) const override;
   void beforeIdle() override;
+  void MarkHostStateDirty() override;
 
  private:
   struct AudioBus {
@@ -149,6 +160,11 @@ class IPlugVST3 : public PluginBase,
   void updateConnections(vst::ProcessData& data, float** outs32, double** outs64);
   void handleParameterChanges(vst::IParameterChanges* changes);
   void handleEvents(vst::IEventList* events);
+  // [main-thread] The next point of every hidden MIDI parameter is where it stands.
+  void armMidiParams();
+  // [audio-thread] Whether this point of hidden MIDI parameter `index` is the first since the
+  // last arming, within about a second of audio after it.
+  bool takeAsStanding(int index);
 
   std::atomic<vst::uint32> refs_{1};
   Vst3Controller controller_{*this};
@@ -162,6 +178,20 @@ class IPlugVST3 : public PluginBase,
   BlockRenderer renderer_;
   std::array<float*, kMaxChannels> outs32_{};
   std::array<double*, kMaxChannels> outs64_{};
+
+  // Hidden MIDI parameters. A host restores them by sending their saved values (on the audio
+  // thread, before or after setState, in any order and split across blocks); acted on, a saved
+  // program change 0 would recall "Init" over the state just loaded. So the first point of each
+  // after the instance is made and after every state load only says where it stands. The arming
+  // lapses after about a second of processed audio, so a host that never sends the values back
+  // still hears a live controller then. The window counts samples, not wall time: a host that
+  // loads a project and starts processing later keeps the values it sends at the start.
+  // Round numbers are written by the main thread only; `midiArmTaken_` by the audio thread only.
+  std::array<std::atomic<double>, MidiControllerMap::kCount> midiStanding_{};
+  std::array<vst::uint32, MidiControllerMap::kCount> midiArmTaken_{};  // [audio-thread]
+  std::atomic<vst::uint32> midiArmRound_{1};      // none taken yet: every parameter armed
+  std::atomic<vst::uint64> midiArmedAtSample_{0};  // processedSamples_ when last armed
+  std::atomic<vst::uint64> processedSamples_{0};   // [audio-thread] writes
 
   vst::IComponentHandler* handler_ = nullptr;
   vst::IComponentHandler2* handler2_ = nullptr;

@@ -48,6 +48,15 @@ uint32_t MidiControllerMap::idAt(int index) {
   return id;
 }
 
+int MidiControllerMap::indexOf(uint32_t id) {
+  int channel = 0, controller = 0;
+  if (!decode(id, channel, controller)) return -1;
+  for (int k = 0; k < kPerChannel; ++k) {
+    if (kControllers[k] == controller) return channel * kPerChannel + k;
+  }
+  return -1;
+}
+
 bool MidiControllerMap::toMidi(uint32_t id, double normalized, int offset, IMidiMsg& out) {
   int channel = 0, controller = 0;
   if (!decode(id, channel, controller)) return false;

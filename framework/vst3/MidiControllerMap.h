@@ -29,6 +29,8 @@ class MidiControllerMap {
   static bool decode(uint32_t id, int& channel, int& controller);
   // The i-th mapped id (0 .. kCount-1), channel-major, for the parameter list.
   static uint32_t idAt(int index);
+  // The index idAt gives `id` at; -1 for an id that is not mapped.
+  static int indexOf(uint32_t id);
   // The MIDI message a normalised value of a mapped parameter stands for.
   static bool toMidi(uint32_t id, double normalized, int offset, IMidiMsg& out);
 };

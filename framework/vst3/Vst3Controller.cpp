@@ -111,7 +111,7 @@ vst::ParamValue Vst3Controller::getParamNormalized(vst::ParamID id) {
     return p->GetNormalized();
   }
   if (id == kBypassParam) return owner_.GetBypassed() ? 1. : 0.;
-  return 0.;
+  return owner_.midiParamStanding(id);
 }
 
 vst::tresult Vst3Controller::setParamNormalized(vst::ParamID id, vst::ParamValue value) {
@@ -129,8 +129,10 @@ vst::tresult Vst3Controller::setParamNormalized(vst::ParamID id, vst::ParamValue
     owner_.SetBypassed(value >= 0.5);
     return vst::kResultOk;
   }
-  int channel = 0, controller = 0;
-  return MidiControllerMap::decode(id, channel, controller) ? vst::kResultOk : vst::kInvalidArgument;
+  if (MidiControllerMap::indexOf(id) < 0) return vst::kInvalidArgument;
+  // A host restoring its project hands the saved value here too: kept, never played.
+  owner_.setMidiParamStanding(id, value);
+  return vst::kResultOk;
 }
 
 vst::tresult Vst3Controller::setComponentHandler(vst::IComponentHandler* handler) {

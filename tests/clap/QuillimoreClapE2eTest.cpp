@@ -18,6 +18,7 @@
 #include <mutex>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "mem/MachineRegion.h"
 #include "plugin/ParamId.h"
 #include "plugin/Quillimore.h"
+#include "plugin/StateChunk.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/RealtimeGuard.h"
 #include "tests/support/ModuleTestFixture.h"
@@ -582,6 +584,266 @@ TEST_F(QuillimoreClapE2e, ParameterValuesRoundTripThroughText) {
       EXPECT_EQ(p.inst->valueToText(info->id, *back), text) << info->name;
     }
   }
+}
+
+// ---- A CLAP host's project: the state and every parameter's value -----------------------------
+
+constexpr int kLoadBlocks = 8;
+constexpr std::uint32_t kLoadBlock = 512;
+
+struct ClapProject {
+  std::vector<std::uint8_t> state;
+  std::vector<std::pair<clap_id, double>> values;
+};
+
+ClapProject saveClapProject(host::ClapInstance& inst) {
+  ClapProject project;
+  const auto state = inst.saveState();
+  EXPECT_TRUE(state);
+  if (state) project.state = *state;
+  for (std::uint32_t i = 0; i < inst.paramCount(); ++i) {
+    const auto info = inst.paramInfo(i);
+    EXPECT_TRUE(info);
+    if (info) project.values.emplace_back(info->id, inst.paramValue(info->id).value_or(0.0));
+  }
+  return project;
+}
+
+RestoredState decodeState(const std::vector<std::uint8_t>& state) {
+  const std::optional<RestoredState> r = readState(std::span<const std::uint8_t>(state), 0);
+  EXPECT_TRUE(r);
+  return r ? *r : RestoredState{};
+}
+
+// The ways hosts hand a project back: the state, and every saved value sent again as parameter
+// events after it, before it, half before and half after, spread over blocks, or by a flush on
+// the main thread after it.
+enum class ClapLoad { StateOnly, ValuesAfter, ValuesBefore, HalfBeforeHalfAfter, SplitAcrossBlocks, FlushAfter };
+
+const char* clapLoadName(ClapLoad how) {
+  switch (how) {
+    case ClapLoad::StateOnly: return "state only";
+    case ClapLoad::ValuesAfter: return "values after the state";
+    case ClapLoad::ValuesBefore: return "values before the state";
+    case ClapLoad::HalfBeforeHalfAfter: return "half before, half after";
+    case ClapLoad::SplitAcrossBlocks: return "values split across blocks";
+    case ClapLoad::FlushAfter: return "flush after the state";
+  }
+  return "?";
+}
+
+// Always kLoadBlocks blocks of silence, whatever the way; values in no fixed order.
+void loadClapProject(ClapPlayer& p, const ClapProject& project, ClapLoad how) {
+  std::vector<std::pair<clap_id, double>> values = project.values;
+  std::shuffle(values.begin(), values.end(), std::mt19937(static_cast<unsigned>(how) + 5));
+  const std::size_t n = values.size();
+  const auto events = [&](std::size_t from, std::size_t to) {
+    host::ClapEventList e;
+    for (std::size_t i = from; i < to; ++i) e.paramValue(0, values[i].first, values[i].second);
+    return e;
+  };
+  int blocks = 0;
+  const auto block = [&](host::ClapEventList e) {
+    p.render(kLoadBlock, kLoadBlock, &e);
+    ++blocks;
+  };
+  const auto load = [&] { ASSERT_TRUE(p.inst->loadState(project.state, 100)); };
+  switch (how) {
+    case ClapLoad::StateOnly:
+      load();
+      break;
+    case ClapLoad::ValuesAfter:
+      load();
+      block(events(0, n));
+      break;
+    case ClapLoad::ValuesBefore:
+      block(events(0, n));
+      load();
+      break;
+    case ClapLoad::HalfBeforeHalfAfter:
+      block(events(0, n / 2));
+      load();
+      block(events(n / 2, n));
+      break;
+    case ClapLoad::SplitAcrossBlocks:
+      load();
+      for (int k = 0; k < kLoadBlocks; ++k)
+        block(events(n * static_cast<std::size_t>(k) / kLoadBlocks, n * static_cast<std::size_t>(k + 1) / kLoadBlocks));
+      break;
+    case ClapLoad::FlushAfter:
+      load();
+      p.inst->flushParams(events(0, n));
+      break;
+  }
+  while (blocks < kLoadBlocks) block({});
+  for (auto& channel : p.out) channel.clear();
+}
+
+// Three notes and their tail, with no idle tick: every instance plays the same memory.
+void playClapPhrase(ClapPlayer& p) {
+  for (int key : {57, 64, 60}) {
+    host::ClapEventList on;
+    on.noteOn(0, key, 0.8);
+    p.render(4608, kLoadBlock, &on);
+  }
+  host::ClapEventList off;
+  for (int key : {57, 64, 60}) off.noteOff(0, key);
+  p.render(9728, kLoadBlock, &off);
+}
+
+void expectSavedProject(const RestoredState& now, const RestoredState& saved) {
+  EXPECT_EQ(now.link.presetName, saved.link.presetName);
+  EXPECT_EQ(now.link.character, saved.link.character);
+  EXPECT_EQ(now.link.trackNameOverride, saved.link.trackNameOverride);
+  EXPECT_EQ(now.link.followProgramChange, saved.link.followProgramChange);
+  EXPECT_EQ(now.ab, saved.ab);
+  for (int i = 0; i < kParamCount; ++i)
+    EXPECT_EQ(now.params[static_cast<std::size_t>(i)], saved.params[static_cast<std::size_t>(i)]) << "parameter " << i;
+}
+
+class ClapProjectHost : public QuillimoreClapE2e {
+ protected:
+  static void tick(ClapPlayer& p) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    p.inst->fireTimers();
+  }
+  // A project far from "Init": factory preset 1 ("Worn threshold") picked by a MIDI program
+  // change, then Cutoff, Body, Exciter and Level changed; the track name, A/B (both halves, B
+  // playing) and the Program Change switch put into the state as the editor leaves them.
+  ClapProject makeProject(bool followProgramChange) {
+    ClapPlayer original(0);
+    EXPECT_TRUE(original.inst);
+    if (!original.inst) return {};
+    host::ClapEventList program;
+    program.midi(0, 0xC0, 1, 0);
+    original.render(kLoadBlock, kLoadBlock, &program);
+    tick(original);
+    host::ClapEventList edits;
+    edits.paramValue(0, kCutoff, 650.0);
+    edits.paramValue(0, kBody, 7.0);
+    edits.paramValue(0, kExciter, 4.0);
+    edits.paramValue(0, kLevel, -6.5);
+    original.render(kLoadBlock, kLoadBlock, &edits);
+    const auto played = original.inst->saveState();
+    EXPECT_TRUE(played);
+    if (!played) return {};
+    const RestoredState r = decodeState(*played);
+    StateRecord edited;
+    for (int i = 0; i < kParamCount; ++i)
+      edited.params[static_cast<std::size_t>(i)] = r.params[static_cast<std::size_t>(i)].value_or(0.0);
+    edited.editorWidth = r.editorWidth;
+    edited.editorHeight = r.editorHeight;
+    edited.seal = r.seal;
+    edited.link = r.link;
+    edited.link.trackNameOverride = "Lead line";
+    edited.link.followProgramChange = followProgramChange;
+    edited.ab.side = 1;
+    edited.ab.halves[1].valid = true;
+    edited.ab.halves[1].params = edited.params;
+    edited.ab.halves[1].character = r.link.character;
+    edited.ab.halves[0].valid = true;
+    edited.ab.halves[0].params = edited.params;
+    edited.ab.halves[0].params[kCutoff] = 300.0;
+    EXPECT_TRUE(original.inst->loadState(encodeState(edited)));
+    original.render(kLoadBlock, kLoadBlock);
+    return saveClapProject(*original.inst);
+  }
+};
+
+TEST_F(ClapProjectHost, EveryWayOfSendingTheSavedValuesBackRestoresTheProjectExactly) {
+  const ClapProject project = makeProject(true);
+  ASSERT_FALSE(project.state.empty());
+  const RestoredState saved = decodeState(project.state);
+  ASSERT_EQ(saved.link.presetName, "Worn threshold");
+  ASSERT_EQ(saved.ab.side, 1);
+  ASSERT_NE(saved.link.character, kDefaultCharacter);
+
+  const ClapLoad ways[] = {ClapLoad::StateOnly, ClapLoad::ValuesAfter, ClapLoad::ValuesBefore,
+                           ClapLoad::HalfBeforeHalfAfter, ClapLoad::SplitAcrossBlocks, ClapLoad::FlushAfter};
+  std::vector<std::unique_ptr<ClapPlayer>> players;
+  for (ClapLoad how : ways) {
+    SCOPED_TRACE(clapLoadName(how));
+    players.push_back(std::make_unique<ClapPlayer>(0));
+    ASSERT_TRUE(players.back()->inst);
+    ASSERT_NO_FATAL_FAILURE(loadClapProject(*players.back(), project, how));
+  }
+  ClapPlayer init(0);
+  ASSERT_TRUE(init.inst);
+  init.render(kLoadBlocks * kLoadBlock, kLoadBlock);
+  for (auto& channel : init.out) channel.clear();
+  for (int i = 0; i < 3; ++i)
+    for (auto& p : players) tick(*p);
+
+  for (std::size_t w = 0; w < players.size(); ++w) {
+    SCOPED_TRACE(clapLoadName(ways[w]));
+    host::ClapInstance& inst = *players[w]->inst;
+    const auto now = inst.saveState();
+    ASSERT_TRUE(now);
+    expectSavedProject(decodeState(*now), saved);
+    EXPECT_EQ(*now, project.state) << "the state saved again is the one loaded";
+    for (const auto& [id, value] : project.values) EXPECT_EQ(inst.paramValue(id), value) << "host reads " << id;
+  }
+  for (auto& p : players) playClapPhrase(*p);
+  playClapPhrase(init);
+  const ClapPlayer& reference = *players[0];
+  ASSERT_GT(reference.energy(0), 1e-6);
+  EXPECT_NE(reference.out[0], init.out[0]) << "the project must not sound like Init";
+  for (std::size_t w = 1; w < players.size(); ++w) {
+    SCOPED_TRACE(clapLoadName(ways[w]));
+    EXPECT_EQ(players[w]->out[0], reference.out[0]);
+    EXPECT_EQ(players[w]->out[1], reference.out[1]);
+  }
+}
+
+TEST_F(ClapProjectHost, ALiveProgramChangeAfterTheRestoreFollowsTheSwitch) {
+  for (bool follow : {true, false}) {
+    SCOPED_TRACE(follow ? "switch on" : "switch off");
+    const ClapProject project = makeProject(follow);
+    ASSERT_FALSE(project.state.empty());
+    ClapPlayer p(0);
+    ASSERT_TRUE(p.inst);
+    ASSERT_NO_FATAL_FAILURE(loadClapProject(p, project, ClapLoad::HalfBeforeHalfAfter));
+    tick(p);
+    host::ClapEventList program;
+    program.midi(0, 0xC0, 5, 0);  // "Clipped"
+    p.render(kLoadBlock, kLoadBlock, &program);
+    tick(p);
+    const auto now = p.inst->saveState();
+    ASSERT_TRUE(now);
+    const RestoredState r = decodeState(*now);
+    if (follow) {
+      EXPECT_EQ(r.link.presetName, "Clipped");
+      EXPECT_EQ(p.inst->paramValue(kExciter), 1.0) << "Mallet";
+    } else {
+      expectSavedProject(r, decodeState(project.state));
+    }
+  }
+}
+
+TEST_F(ClapProjectHost, OnlyChangesOutsideTheParametersMarkTheProject) {
+  const ClapProject project = makeProject(true);
+  ClapPlayer p(0);
+  ASSERT_TRUE(p.inst);
+  for (int i = 0; i < 3; ++i) tick(p);
+  EXPECT_EQ(p.inst->dirtyMarks(), 0u) << "idle ticks";
+  host::ClapEventList cutoff;
+  cutoff.paramValue(0, kCutoff, 900.0);
+  p.render(kLoadBlock, kLoadBlock, &cutoff);
+  tick(p);
+  EXPECT_EQ(p.inst->dirtyMarks(), 0u) << "a parameter the host changed itself";
+  ASSERT_NO_FATAL_FAILURE(loadClapProject(p, project, ClapLoad::ValuesAfter));
+  for (int i = 0; i < 3; ++i) tick(p);
+  EXPECT_EQ(p.inst->dirtyMarks(), 0u) << "a restore with its values sent back";
+
+  // A program change recalls a preset: its name and character live only in the state.
+  host::ClapEventList program;
+  program.midi(0, 0xC0, 9, 0);
+  p.render(kLoadBlock, kLoadBlock, &program);
+  tick(p);
+  EXPECT_EQ(p.inst->dirtyMarks(), 1u);
+  for (int i = 0; i < 3; ++i) tick(p);
+  EXPECT_EQ(p.inst->dirtyMarks(), 1u) << "told once";
+  EXPECT_FALSE(p.inst->calledOffMainThread());
 }
 
 }  // namespace

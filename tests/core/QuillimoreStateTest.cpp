@@ -233,3 +233,111 @@ TEST_F(GenerationCounter, EveryWriterStepsByItsRuleAndLeavesItEven) {
 
 }  // namespace
 }  // namespace quillimore::test
+
+namespace quillimore::test {
+namespace {
+
+using ProjectChange = PluginFixture;
+
+// Each change the saved state holds beside the parameter values tells the host once, at the
+// next idle tick, on whichever thread it was made (the editor's included); ticks that find
+// nothing new tell it nothing.
+TEST_F(ProjectChange, EveryChangeOutsideTheParametersMarksTheProjectOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(TestPlug&)> change;
+    };
+    const Case cases[] = {
+        {"A/B side and halves", [](TestPlug& p) { p.uiAbSwitch(1); }},
+        {"the Program Change switch", [](TestPlug& p) { p.followProgramChange.store(false); }},
+        {"the track name",
+         [](TestPlug& p) {
+             std::lock_guard<std::mutex> lock(p.mutex);
+             p.trackNameOverride = "Left hand";
+         }},
+        {"the character", [](TestPlug& p) { p.character[3].store(2.0); }},
+        {"the preset name",
+         [](TestPlug& p) {
+             std::lock_guard<std::mutex> lock(p.mutex);
+             p.presetName = "Mine";
+         }},
+        {"a sealed memory", [](TestPlug& p) { p.uiSealFromMachine(); }},
+        {"the editor's size", [](TestPlug& p) { p.requestEditorResize(1200, 825); }},
+        {"a factory preset picked", [](TestPlug& p) { p.recallPreset(7, false); }},
+        {"a program change recalled by the tick", [](TestPlug& p) { p.midi(0xC0, 7, 0); }},
+        {"an undo of the A/B switch",
+         [](TestPlug& p) {
+             p.uiAbSwitch(1);
+             p.OnIdle();
+             p.dirtyMarks = 0;
+             p.uiUndo();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPlug& p = makePlug();
+        for (int i = 0; i < 3; ++i) p.OnIdle();
+        ASSERT_EQ(p.dirtyMarks, 0) << "nothing changed yet";
+        ASSERT_TRUE(p.machine.isOpen());
+        c.change(p);
+        p.OnIdle();
+        EXPECT_EQ(p.dirtyMarks, 1);
+        for (int i = 0; i < 3; ++i) p.OnIdle();
+        EXPECT_EQ(p.dirtyMarks, 1) << "told again without a new change";
+    }
+}
+
+// The host follows its parameters and its own restores by itself: neither is a change to tell,
+// and a change made and taken back between two ticks is none either.
+TEST_F(ProjectChange, RestoresParametersAndUndoneChangesMarkNothing) {
+    TestPlug& saved = makePlug();
+    saved.recallPreset(12, false);
+    saved.uiAbSwitch(1);
+    saved.followProgramChange.store(false);
+    saved.editorWidth.store(1440);
+    saved.editorHeight.store(990);
+    iplug::IByteChunk chunk;
+    ASSERT_TRUE(saved.SerializeState(chunk));
+
+    TestPlug& p = makePlug();
+    p.OnIdle();
+    ASSERT_GT(p.UnserializeState(chunk, 0), 0);
+    p.OnIdle();
+    EXPECT_EQ(p.dirtyMarks, 0) << "a restore";
+    p.setParam(kCutoff, 900.0);
+    p.setParam(kBody, 3.0, iplug::kUI);
+    p.OnIdle();
+    EXPECT_EQ(p.dirtyMarks, 0) << "parameter changes";
+    p.character[0].store(0.9);
+    p.character[0].store(saved.character[0].load());
+    p.OnIdle();
+    EXPECT_EQ(p.dirtyMarks, 0) << "a change taken back before the tick";
+}
+
+// A program change the audio thread noted before a restore is older than the restored state:
+// the tick after the restore must not recall it over the state.
+TEST_F(ProjectChange, ARestoreDropsAProgramChangeStillWaitingForTheTick) {
+    TestPlug& saved = makePlug();
+    saved.setParam(kCutoff, 650.0);
+    {
+        std::lock_guard<std::mutex> lock(saved.mutex);
+        saved.presetName = "Kept";
+    }
+    iplug::IByteChunk chunk;
+    ASSERT_TRUE(saved.SerializeState(chunk));
+
+    TestPlug& p = makePlug();
+    p.midi(0xC0, 0, 0);  // program 0, "Init", waiting for the tick
+    ASSERT_GT(p.UnserializeState(chunk, 0), 0);
+    p.OnIdle();
+    EXPECT_EQ(p.GetParam(kCutoff)->Value(), 650.0);
+    EXPECT_EQ(p.uiPresetName(), "Kept");
+    EXPECT_EQ(p.programRecallCount.load(), 0);
+    p.midi(0xC0, 0, 0);  // one after the restore is live
+    p.OnIdle();
+    EXPECT_EQ(p.programRecallCount.load(), 1);
+    EXPECT_EQ(p.GetParam(kCutoff)->Value(), 2400.0);
+}
+
+}  // namespace
+}  // namespace quillimore::test

@@ -363,6 +363,8 @@ TEST_F(HostEdges, AProgramChangeOnAnyChannelRecallsAPresetAtTheNextIdleTick) {
     vst::ParamID programId = 0;
     ASSERT_EQ(mapping->getMidiControllerAssignment(0, 9, vst::kCtrlProgramChange, programId), vst::kResultTrue);
     mapping->release();
+    // A second of audio first: a hidden parameter's first value before then is where it stands.
+    p.render(48000, 256);
     p.inst->parameterChanges().add(programId, 0, 1.0 / 127.0);  // program 1: "Worn threshold"
     p.render(256, 256);
     EXPECT_EQ(p.inst->getParamNormalized(4), 0.0) << "the audio thread only notes the program";

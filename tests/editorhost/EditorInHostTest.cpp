@@ -221,6 +221,60 @@ protected:
         })) << presets;
     }
 
+    // Changes the editor makes that only the saved state holds (A/B, the Program Change switch,
+    // a frozen memory, a preset stepped to, the track name) each mark the host's project at the
+    // host's next tick; ticks with nothing new mark nothing. `marks` counts the host's marks,
+    // `tick` is one tick of the host's timer.
+    void editorChangesMarkTheProject(XParent& parent, const std::function<int()>& marks,
+                                     const std::function<void()>& tick) {
+        for (int i = 0; i < 5; ++i) tick();
+        EXPECT_EQ(marks(), 0) << "an editor opened and left alone changes nothing the project keeps";
+        struct Step {
+            const char* what;
+            Ctrl ctrl;
+            int32_t index;
+        };
+        const Step steps[] = {
+            {"A/B switched to B", Ctrl::AbSlot, 1},
+            {"Program Change switch off", Ctrl::ProgramChange, 0},
+            {"Freeze memory here", Ctrl::FreezeMemory, -1},
+            {"the next preset", Ctrl::PresetNext, -1},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            const auto hit = hitOf(qlui::PanelState{}, step.ctrl, step.index);
+            ASSERT_TRUE(hit);
+            const int before = marks();
+            click(parent, static_cast<int>(hit->rect.x + hit->rect.w / 2), static_cast<int>(hit->rect.y + hit->rect.h / 2));
+            EXPECT_TRUE(eventually([&] {
+                tick();
+                return marks() > before;
+            }));
+        }
+        {
+            SCOPED_TRACE("the track name typed");
+            const auto field = hitOf(qlui::PanelState{}, Ctrl::TrackName, -1);
+            ASSERT_TRUE(field);
+            const int before = marks();
+            click(parent, static_cast<int>(field->rect.x + field->rect.w / 2), static_cast<int>(field->rect.y + field->rect.h / 2));
+            const Window view = parent.children().at(0);
+            EXPECT_TRUE(eventually([&] {
+                Window focus = 0;
+                int revert = 0;
+                XGetInputFocus(parent.display, &focus, &revert);
+                return focus == view;
+            }));
+            for (const KeySym k : {XK_b, XK_a, XK_s, XK_s, XK_Return}) typeKey(parent, k);
+            EXPECT_TRUE(eventually([&] {
+                tick();
+                return marks() > before;
+            }));
+        }
+        const int after = marks();
+        for (int i = 0; i < 5; ++i) tick();
+        EXPECT_EQ(marks(), after) << "marked again with nothing new";
+    }
+
     // Over the editor the keys are the host's while its window holds the keyboard; they are the
     // editor's while it holds it: given by the host (Ctrl+Z undoes) or taken by an open text
     // field (text and Enter), and the keyboard goes back to the host's window after the field.
@@ -388,6 +442,30 @@ TEST_F(EditorInHost, ClapKnobDragLeavesAsOneGestureAndKeysSound) {
         return e > 1e-6;
     }));
     parent.button(false);
+}
+
+TEST_F(EditorInHost, Vst3EditorChangesOutsideTheParametersMarkTheProject) {
+    const auto editor = openVst3Editor();
+    ASSERT_TRUE(editor);
+    editorChangesMarkTheProject(
+        editor->parent, [&] { return editor->player.inst->handler().count('d'); },
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            editor->frame.runLoop().fireTimers();
+        });
+}
+
+TEST_F(EditorInHost, ClapEditorChangesOutsideTheParametersMarkTheProject) {
+    const auto editor = openClapEditor();
+    ASSERT_TRUE(editor);
+    quillimore::host::ClapInstance* inst = editor->inst.get();
+    editorChangesMarkTheProject(
+        editor->parent, [&] { return static_cast<int>(inst->dirtyMarks()); },
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            inst->fireTimers();
+        });
+    EXPECT_FALSE(inst->calledOffMainThread());
 }
 
 TEST_F(EditorInHost, Vst3KeysBelongToTheHostUnlessTheEditorHoldsTheKeyboard) {

@@ -33,6 +33,9 @@ public:
 
     // The output buses switched on at activation, as a VST3 host sets them (CLAP: all of them).
     int activeBuses = 3;
+    // Each time the instance would tell a host that its project changed.
+    int dirtyMarks = 0;
+    void MarkHostStateDirty() override { ++dirtyMarks; }
     bool IsOutputBusActive(int bus) const override { return bus >= 0 && bus < activeBuses; }
 
     // Connects the first `buses` stereo output buses and disconnects the rest.

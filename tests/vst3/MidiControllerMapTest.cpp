@@ -25,7 +25,12 @@ TEST(MidiControllerMap, EveryChannelMapsTheFourControllersToDistinctIds) {
     }
   }
   EXPECT_EQ(ids.size(), 64u);
-  for (int i = 0; i < MidiControllerMap::kCount; ++i) EXPECT_TRUE(ids.count(MidiControllerMap::idAt(i)));
+  for (int i = 0; i < MidiControllerMap::kCount; ++i) {
+    EXPECT_TRUE(ids.count(MidiControllerMap::idAt(i)));
+    EXPECT_EQ(MidiControllerMap::indexOf(MidiControllerMap::idAt(i)), i);
+  }
+  for (uint32_t other : {0u, iplug::kBypassParam, iplug::kMIDICCParamStartIdx + 7, MidiControllerMap::idAt(63) + 1})
+    EXPECT_EQ(MidiControllerMap::indexOf(other), -1) << other;
   uint32_t id = 0;
   EXPECT_FALSE(MidiControllerMap::paramFor(0, 7, id));
   EXPECT_FALSE(MidiControllerMap::paramFor(0, 129, id));

@@ -388,6 +388,8 @@ TEST(Vst3Midi, ControllersOfAllSixteenChannelsArriveAsMidi) {
 
   ASSERT_TRUE(inst->setup(48000, 128, false));
   ASSERT_TRUE(inst->start());
+  // A second of audio first: until then each one's first value is where it stands, no message.
+  for (int i = 0; i < 375; ++i) ASSERT_EQ(inst->process(128), vst::kResultOk);
   inst->parameterChanges().add(sustain9, 0, 1.0);
   inst->parameterChanges().add(sustain9, 50, 0.0);  // pedal tapped inside one block: both arrive
   inst->parameterChanges().add(program3, 10, 90.0 / 127);
@@ -399,6 +401,69 @@ TEST(Vst3Midi, ControllersOfAllSixteenChannelsArriveAsMidi) {
   const uint8_t expected[5][3] = {{0xB9, 64, 127}, {0xB9, 64, 0}, {0xC3, 90, 0}, {0xD0, 64, 0}, {0xBF, 123, 127}};
   for (int i = 0; i < 5; ++i)
     for (int b = 0; b < 3; ++b) EXPECT_EQ(r.r.midi[i][b], expected[i][b]) << i << "/" << b;
+}
+
+// Hosts save the hidden controller parameters and send the saved values back when they load a
+// project, before or after the state. The first value of each after the instance is made and
+// after each state load is where it stands (read back by the host), not a message; later
+// values are messages, a repeated one too; the controller's setter never plays; and the arming
+// lapses after a second of processed audio.
+TEST(Vst3Midi, RestoredControllerValuesSetWhereTheyStandAndPlayNothing) {
+  qhost::HostApplication app;
+  auto inst = makeInstance(&app);
+  ASSERT_TRUE(inst);
+  void* obj = nullptr;
+  ASSERT_EQ(inst->controller()->queryInterface(vst::IMidiMapping::iid.bytes, &obj), vst::kResultOk);
+  auto* mapping = static_cast<vst::IMidiMapping*>(obj);
+  vst::ParamID sustain = 0, allOff = 0, pressure = 0, program = 0, program15 = 0;
+  mapping->getMidiControllerAssignment(0, 0, 64, sustain);
+  mapping->getMidiControllerAssignment(0, 0, 123, allOff);
+  mapping->getMidiControllerAssignment(0, 0, 128, pressure);
+  mapping->getMidiControllerAssignment(0, 0, 130, program);
+  mapping->getMidiControllerAssignment(0, 15, 130, program15);
+  mapping->release();
+  ASSERT_TRUE(inst->setup(48000, 128, false));
+  ASSERT_TRUE(inst->start());
+  const auto messages = [&] { return report(*inst).r.midiCount; };
+  const auto play = [&](std::initializer_list<std::pair<vst::ParamID, double>> points) {
+    for (const auto& [id, value] : points) inst->parameterChanges().add(id, 0, value);
+    ASSERT_EQ(inst->process(128), vst::kResultOk);
+  };
+
+  // A fresh instance: the saved values, pedal down and program 7 among them.
+  play({{sustain, 1.0}, {allOff, 0.0}, {pressure, 0.5}, {program, 7.0 / 127}});
+  EXPECT_EQ(messages(), 0);
+  EXPECT_EQ(inst->getParamNormalized(sustain), 1.0);
+  EXPECT_EQ(inst->getParamNormalized(program), 7.0 / 127);
+  // Then every value is a message, the same all-notes-off twice included.
+  play({{allOff, 0.0}});
+  play({{allOff, 0.0}});
+  EXPECT_EQ(messages(), 2);
+
+  // A state load: the values come back once more after it.
+  std::vector<uint8_t> state;
+  ASSERT_TRUE(inst->getState(state));
+  ASSERT_EQ(inst->setState(state), vst::kResultOk);
+  play({{program, 3.0 / 127}, {sustain, 0.0}, {allOff, 0.0}});
+  EXPECT_EQ(messages(), 2) << "restored after the state";
+  EXPECT_EQ(inst->getParamNormalized(program), 3.0 / 127);
+  play({{program, 4.0 / 127}});
+  ASSERT_EQ(messages(), 3);
+  EXPECT_EQ(report(*inst).r.midi[2][0], 0xC0);
+  EXPECT_EQ(report(*inst).r.midi[2][1], 4);
+
+  // The controller's copy of a value is set, never played.
+  EXPECT_EQ(inst->setParamNormalized(pressure, 0.25), vst::kResultOk);
+  EXPECT_EQ(inst->getParamNormalized(pressure), 0.25);
+  play({});
+  EXPECT_EQ(messages(), 3);
+
+  // A second of audio after a load ends the arming: a first value then is played.
+  ASSERT_EQ(inst->setState(state), vst::kResultOk);
+  for (int i = 0; i < 375; ++i) play({});
+  play({{program15, 9.0 / 127}});
+  ASSERT_EQ(messages(), 4);
+  EXPECT_EQ(report(*inst).r.midi[3][0], 0xCF);
 }
 
 // ---- Parameters -----------------------------------------------------------------------------------
@@ -707,6 +772,9 @@ TEST(Vst3View, WholeSetChangesReachTheHostAsOneGroupOfClosedGestures) {
   ASSERT_EQ(inst->controller()->queryInterface(vst::IMidiMapping::iid.bytes, &obj), vst::kResultOk);
   static_cast<vst::IMidiMapping*>(obj)->getMidiControllerAssignment(0, 0, vst::kCtrlProgramChange, program);
   static_cast<vst::IMidiMapping*>(obj)->release();
+  // A second of audio (at the default rate) first, so the program change is played, not taken
+  // as where the parameter stands.
+  for (int i = 0; i < 44; ++i) ASSERT_EQ(inst->process(1024), vst::kResultOk);
   inst->parameterChanges().add(program, 0, 1.0);  // program 127: the test instrument's trigger
   ASSERT_EQ(inst->process(32), vst::kResultOk);
   for (int i = 0; i < 2; ++i) {  // one tick queues, the next delivers

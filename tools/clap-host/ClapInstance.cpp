@@ -88,7 +88,10 @@ std::unique_ptr<ClapInstance> ClapInstance::create(const clap_plugin_factory* fa
   inst->paramsExt_.request_flush = [](const clap_host* host) {
     self(host)->flushRequests_.fetch_add(1);
   };
-  inst->stateExt_.mark_dirty = [](const clap_host* host) { self(host)->checkMainThread(); };
+  inst->stateExt_.mark_dirty = [](const clap_host* host) {
+    self(host)->checkMainThread();
+    self(host)->dirtyMarks_.fetch_add(1);
+  };
   inst->guiExt_.resize_hints_changed = [](const clap_host*) {};
   inst->guiExt_.request_resize = [](const clap_host* host, std::uint32_t w, std::uint32_t hh) {
     self(host)->resizeRequest_.store((std::uint64_t{w} << 32) | hh);

@@ -83,6 +83,8 @@ class ClapInstance {
   // How many times the plug-in has asked for a size, the same size again included.
   std::uint64_t resizeRequests() const { return resizeRequests_.load(); }
   bool calledOffMainThread() const { return offMainThread_.load(); }
+  // How many times the plug-in has called the state extension's mark_dirty.
+  std::uint64_t dirtyMarks() const { return dirtyMarks_.load(); }
 
  private:
   ClapInstance() = default;
@@ -126,6 +128,7 @@ class ClapInstance {
   std::atomic<std::uint64_t> flushRequests_{0};
   std::atomic<std::uint64_t> resizeRequest_{0};  // width << 32 | height, 0 when none
   std::atomic<std::uint64_t> resizeRequests_{0};
+  std::atomic<std::uint64_t> dirtyMarks_{0};
   mutable std::atomic<bool> offMainThread_{false};
 
   clap_host_timer_support timerExt_{};

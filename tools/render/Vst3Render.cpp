@@ -45,6 +45,15 @@ public:
         return ids_[static_cast<std::size_t>(channel & 15)][static_cast<std::size_t>(number)];
     }
 
+    // Every mapped parameter once.
+    template <class Fn>
+    void forEach(Fn&& fn) const
+    {
+        for (const auto& channel : ids_)
+            for (const auto& id : channel)
+                if (id) fn(*id);
+    }
+
 private:
     static constexpr int kNumbers = vst::kCtrlProgramChange + 1;
     std::array<std::array<std::optional<vst::ParamID>, kNumbers>, 16> ids_{};
@@ -124,6 +133,11 @@ RenderResult renderThroughVst3(const std::string& bundlePath, const MidiSequence
         IdlePacer pacer([&app] { app.runLoop().fireTimers(); });
         BlockSchedule schedule(sequence, spec.rate, spec.frames, spec.block, kMaxEventsPerCall,
                                CallOrder::kControllersFirst);
+        // As a host starting playback, first tell the instrument where its controllers stand:
+        // a mapped parameter's first value after the instance is made is taken as that and
+        // played as nothing, so a pedal or a program change at the file's very start is then a
+        // message. These points lead the first call's queues.
+        params.forEach([&](vst::ParamID id) { inst->parameterChanges().add(id, 0, inst->getParamNormalized(id)); });
         std::vector<double> left(static_cast<std::size_t>(spec.block)), right(left.size());
         BlockSchedule::Call call;
         while (result.ok && schedule.next(call)) {

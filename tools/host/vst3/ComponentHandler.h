@@ -13,7 +13,9 @@ namespace qhost {
 class ComponentHandler final : public vst::IComponentHandler, public vst::IComponentHandler2 {
  public:
   struct Call {
-    char kind;  // 'b' begin, 'p' perform, 'e' end, 'r' restart, 'g' group start, 'f' group finish
+    // 'b' begin, 'p' perform, 'e' end, 'r' restart, 'g' group start, 'f' group finish,
+    // 'd' setDirty (value 1 for true, 0 for false)
+    char kind;
     vst::ParamID id;
     double value;
   };
@@ -24,7 +26,7 @@ class ComponentHandler final : public vst::IComponentHandler, public vst::ICompo
   vst::tresult performEdit(vst::ParamID id, vst::ParamValue v) override { return record('p', id, v); }
   vst::tresult endEdit(vst::ParamID id) override { return record('e', id, 0); }
   vst::tresult restartComponent(vst::int32 flags) override { return record('r', 0, flags); }
-  vst::tresult setDirty(vst::TBool) override { return vst::kResultOk; }
+  vst::tresult setDirty(vst::TBool state) override { return record('d', 0, state ? 1. : 0.); }
   vst::tresult requestOpenEditor(vst::FIDString) override { return vst::kResultFalse; }
   vst::tresult startGroupEdit() override { return record('g', 0, 0); }
   vst::tresult finishGroupEdit() override { return record('f', 0, 0); }
@@ -33,6 +35,13 @@ class ComponentHandler final : public vst::IComponentHandler, public vst::ICompo
     return calls_;
   }
   int refCount() const { return refs_; }
+  // How many calls of that kind the plug-in made so far.
+  int count(char kind) {
+    std::lock_guard<std::mutex> hold(lock_);
+    int n = 0;
+    for (const Call& c : calls_) n += c.kind == kind;
+    return n;
+  }
 
  private:
   vst::tresult record(char kind, vst::ParamID id, double v) {
