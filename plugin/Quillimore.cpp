@@ -24,7 +24,7 @@ Quillimore::Quillimore(const iplug::InstanceInfo& info, std::string storeDir, st
     // and the instrument plays with the sealed copy alone meanwhile.
     machine.open(static_cast<uint64_t>(std::time(nullptr)));
     copyMemoryForAudio();
-    encodeStateTail(stateTailSeen);
+    captureStateBeside(stateBesideSeen);
 }
 
 Quillimore::~Quillimore() {

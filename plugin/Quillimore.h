@@ -252,10 +252,24 @@ public:
     int32_t lastBody = -1;                   // [main-thread]
     std::vector<double> bodyPitchClasses;    // [main-thread]
     std::vector<dsp::InkEvent> inkPending;   // [main-thread] events waiting for the region lock
-    // The saved state's part beside the parameter values (editor size and sections) as the host
-    // last had it: at construction, after a restore, or as the last tick that told it found it.
-    std::vector<uint8_t> stateTailSeen;      // [main-thread]
-    std::vector<uint8_t> stateTailNow;       // [main-thread] the tick's scratch
+    // What the saved state holds beside the parameter values, as the idle tick compares it: the
+    // editor size and the sections, the sealed copy by its revision (1.5 KB the tick need not
+    // copy; every write of it goes through writeSeal). A field the chunk gains belongs here too.
+    struct StateBeside {
+        int32_t editorWidth = 0, editorHeight = 0;  // as saved: 0 outside 100..8000
+        uint32_t sealRevision = 0;
+        std::string presetName, trackNameOverride;
+        bool followProgramChange = true;
+        std::array<double, kCharacterCount> character{};
+        std::array<AbHalf, 2> halves{};
+        int32_t abSide = 0;
+        bool same(const StateBeside& other) const;
+    };
+    // As the host last had it: at construction, after a restore, or as the last tick that told
+    // it found it.
+    StateBeside stateBesideSeen;  // [main-thread]
+    StateBeside stateBesideNow;   // [main-thread] the tick's scratch
+    uint32_t sealRevision = 0;    // Locked: raised by every write of the sealed copy
 
 private:
     void defineParameters();
@@ -265,12 +279,10 @@ private:
     void renderBlock(iplug::sample** outputs, int nFrames) noexcept;
     void drainEditorNotes(double now) noexcept;
     void recallProgram(int program);
-    // The state beside the parameter values, as SerializeState writes it.
-    void captureStateTail(int32_t& width, int32_t& height, SealedCopy& seal, PresetLink& link, AbState& ab) const;
-    void encodeStateTail(std::vector<uint8_t>& out) const;
-    // [main-thread] Whether that part of the state differs from `stateTailSeen`; it becomes the
-    // one seen either way.
-    bool stateTailChanged();
+    void captureStateBeside(StateBeside& out) const;
+    // [main-thread] Whether the state beside the parameters differs from `stateBesideSeen`; what
+    // it found becomes the one seen.
+    bool stateBesideChanged();
     void publishPayload(int body);
     // [main-thread] Copies the memory's trace for the audio thread when its revision moved.
     void copyMemoryForAudio();

@@ -52,7 +52,7 @@ void Quillimore::OnIdle() {
     // The project's state beside the parameters (A/B, names, character, switch, seal, editor
     // size), changed by the editor or by the recall above: hosts see parameter changes but not
     // these, and would let the user quit without saving them. Once per tick that finds one.
-    if (stateTailChanged()) MarkHostStateDirty();
+    if (stateBesideChanged()) MarkHostStateDirty();
 
     // 3. The memory: everything below needs it open.
     const uint64_t now = static_cast<uint64_t>(std::time(nullptr));

@@ -38,8 +38,12 @@ void Quillimore::setCharacter(const std::array<double, kCharacterCount>& c) {
         character[i].store(clampCharacter(i, c[static_cast<size_t>(i)]), std::memory_order_relaxed);
 }
 
-void Quillimore::captureStateTail(int32_t& width, int32_t& height, SealedCopy& seal, PresetLink& link,
-                                  AbState& ab) const {
+bool Quillimore::SerializeState(iplug::IByteChunk& chunk) const {
+    if (!appendStateHead(chunk)) return false;
+    if (!SerializeParams(chunk)) return false;
+    SealedCopy seal;
+    PresetLink link;
+    AbState ab;
     {
         std::lock_guard<std::mutex> lock(mutex);
         seal.sealed = sealed;
@@ -55,37 +59,56 @@ void Quillimore::captureStateTail(int32_t& width, int32_t& height, SealedCopy& s
     link.character = currentCharacter();
     const int w = editorWidth.load();
     const int h = editorHeight.load();
-    width = validEditorSide(w) ? w : 0;
-    height = validEditorSide(h) ? h : 0;
+    return appendStateTail(chunk, validEditorSide(w) ? w : 0, validEditorSide(h) ? h : 0, seal, link, ab);
 }
 
-bool Quillimore::SerializeState(iplug::IByteChunk& chunk) const {
-    if (!appendStateHead(chunk)) return false;
-    if (!SerializeParams(chunk)) return false;
-    int32_t w = 0, h = 0;
-    SealedCopy seal;
-    PresetLink link;
-    AbState ab;
-    captureStateTail(w, h, seal, link, ab);
-    return appendStateTail(chunk, w, h, seal, link, ab);
+void Quillimore::captureStateBeside(StateBeside& out) const {
+    // As SerializeState takes them; assigning into `out` reuses its strings' room, so a tick
+    // allocates nothing once the names have been seen.
+    const int w = editorWidth.load();
+    const int h = editorHeight.load();
+    out.editorWidth = validEditorSide(w) ? w : 0;
+    out.editorHeight = validEditorSide(h) ? h : 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        out.sealRevision = sealRevision;
+        out.presetName = presetName;
+        out.trackNameOverride = trackNameOverride;
+        out.halves = abSlots.halves;
+        out.abSide = abSlots.side;
+    }
+    out.followProgramChange = followProgramChange.load();
+    out.character = currentCharacter();
 }
 
-void Quillimore::encodeStateTail(std::vector<uint8_t>& out) const {
-    int32_t w = 0, h = 0;
-    SealedCopy seal;
-    PresetLink link;
-    AbState ab;
-    captureStateTail(w, h, seal, link, ab);
-    out.clear();  // keeps its room: after the first tick this allocates nothing of its own
-    appendStateTail(out, w, h, seal, link, ab);
+namespace {
+
+// Doubles by their bits: a NaN kept somewhere is the same NaN at the next tick, not a change.
+template <size_t N>
+bool sameBits(const std::array<double, N>& a, const std::array<double, N>& b) {
+    return std::memcmp(a.data(), b.data(), sizeof(double) * N) == 0;
 }
 
-bool Quillimore::stateTailChanged() {
-    // The very bytes a save would write, so whatever the chunk gains later is compared too, and
-    // a change made and undone between two ticks is rightly no change.
-    encodeStateTail(stateTailNow);
-    if (stateTailNow == stateTailSeen) return false;
-    stateTailSeen.swap(stateTailNow);
+}  // namespace
+
+bool Quillimore::StateBeside::same(const StateBeside& o) const {
+    if (editorWidth != o.editorWidth || editorHeight != o.editorHeight || sealRevision != o.sealRevision ||
+        presetName != o.presetName || trackNameOverride != o.trackNameOverride ||
+        followProgramChange != o.followProgramChange || !sameBits(character, o.character) || abSide != o.abSide)
+        return false;
+    // Only what a half saves: its machine settings stay out of the state.
+    for (size_t i = 0; i < halves.size(); ++i) {
+        const AbHalf& a = halves[i];
+        const AbHalf& b = o.halves[i];
+        if (a.valid != b.valid || !sameBits(a.params, b.params) || !sameBits(a.character, b.character)) return false;
+    }
+    return true;
+}
+
+bool Quillimore::stateBesideChanged() {
+    captureStateBeside(stateBesideNow);
+    if (stateBesideNow.same(stateBesideSeen)) return false;
+    std::swap(stateBesideSeen, stateBesideNow);
     return true;
 }
 
@@ -122,7 +145,7 @@ int Quillimore::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
     // it, it would replace the sound just restored.
     pendingProgram.store(-1);
     // The host has just been handed this state: it is the project as saved, no change of it.
-    encodeStateTail(stateTailSeen);
+    captureStateBeside(stateBesideSeen);
     return r.endPosition;
 }
 
@@ -135,6 +158,7 @@ void Quillimore::writeSeal(const SealedCopy& seal) {
     sealTime = seal.time;
     for (int i = 0; i < dsp::kModeCount; ++i) sealTrace[i].store(seal.trace[static_cast<size_t>(i)], std::memory_order_relaxed);
     sealCart = seal.cart;
+    ++sealRevision;
     generation.fetch_add(1, std::memory_order_release);
 }
 
