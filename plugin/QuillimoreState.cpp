@@ -144,7 +144,7 @@ int Quillimore::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
     // A program change still waiting for the idle tick is older than this state: recalled after
     // it, it would replace the sound just restored.
     pendingProgram.store(-1);
-    // The host has just been handed this state: it is the project as saved, no change of it.
+    // The state just loaded is the project as the host keeps it: nothing to tell it about.
     captureStateBeside(stateBesideSeen);
     return r.endPosition;
 }

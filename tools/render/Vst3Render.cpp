@@ -133,11 +133,13 @@ RenderResult renderThroughVst3(const std::string& bundlePath, const MidiSequence
         IdlePacer pacer([&app] { app.runLoop().fireTimers(); });
         BlockSchedule schedule(sequence, spec.rate, spec.frames, spec.block, kMaxEventsPerCall,
                                CallOrder::kControllersFirst);
-        // As a host starting playback, first tell the instrument where its controllers stand:
-        // a mapped parameter's first value after the instance is made is taken as that and
-        // played as nothing, so a pedal or a program change at the file's very start is then a
-        // message. These points lead the first call's queues.
+        // As a host starting playback, first tell the instrument where its controllers stand, in
+        // a call of no frames: a mapped parameter's first value after the instance is made is
+        // taken as that and played as nothing, so a pedal or a program change at the file's very
+        // start is then a message.
         params.forEach([&](vst::ParamID id) { inst->parameterChanges().add(id, 0, inst->getParamNormalized(id)); });
+        if (const vst::tresult r = inst->process(0); r != vst::kResultOk)
+            result = RenderResult::failure("the instance's process call failed (result " + std::to_string(r) + ")");
         std::vector<double> left(static_cast<std::size_t>(spec.block)), right(left.size());
         BlockSchedule::Call call;
         while (result.ok && schedule.next(call)) {
