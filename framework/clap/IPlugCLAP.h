@@ -117,7 +117,8 @@ class IPlugCLAP : public PluginBase {
   std::atomic<bool> processing_{false};
   std::atomic<int> selectedConfig_{0};
   clap_id timerId_ = CLAP_INVALID_ID;
-  bool hostLoopAdded_ = false;
+  // Read by ticks, which the module's worker may run until the host loop is added.
+  std::atomic<bool> hostLoopAdded_{false};
   ClapIdlePacer pacer_;
 
   // [main-thread] editor
