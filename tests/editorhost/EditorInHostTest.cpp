@@ -222,9 +222,9 @@ protected:
     }
 
     // Changes the editor makes that only the saved state holds (A/B, the Program Change switch,
-    // a frozen memory, a preset stepped to, the track name) each mark the host's project at the
-    // host's next tick; ticks with nothing new mark nothing. `marks` counts the host's marks,
-    // `tick` is one tick of the host's timer.
+    // a frozen memory, a preset stepped to, the track name, the editor's size) each mark the
+    // host's project at the host's next tick; ticks with nothing new mark nothing. `marks`
+    // counts the host's marks, `tick` is one tick of the host's timer.
     void editorChangesMarkTheProject(XParent& parent, const std::function<int()>& marks,
                                      const std::function<void()>& tick) {
         for (int i = 0; i < 5; ++i) tick();
@@ -265,6 +265,26 @@ protected:
                 return focus == view;
             }));
             for (const KeySym k : {XK_b, XK_a, XK_s, XK_s, XK_Return}) typeKey(parent, k);
+            EXPECT_TRUE(eventually([&] {
+                tick();
+                return marks() > before;
+            }));
+        }
+        {
+            // Last: the panel then no longer lies where the hits above are.
+            SCOPED_TRACE("the editor's size, by its grip");
+            const auto grip = hitOf(qlui::PanelState{}, Ctrl::ResizeGrip, -1);
+            ASSERT_TRUE(grip);
+            const int before = marks();
+            const int gx = static_cast<int>(grip->rect.x + grip->rect.w / 2);
+            const int gy = static_cast<int>(grip->rect.y + grip->rect.h / 2);
+            parent.moveTo(gx, gy);
+            parent.button(true);
+            for (int step = 1; step <= 8; ++step) {
+                parent.moveTo(gx + 30 * step, gy);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a hand's pace
+            }
+            parent.button(false);
             EXPECT_TRUE(eventually([&] {
                 tick();
                 return marks() > before;
