@@ -285,10 +285,12 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a hand's pace
             }
             parent.button(false);
-            EXPECT_TRUE(eventually([&] {
-                tick();
-                return marks() > before;
-            }));
+            // The drag has ended once the view has the last size it took (960 + 240 pixels at
+            // this screen's scale of 1): every change of the saved size is made by then.
+            int w = 0, h = 0;
+            EXPECT_TRUE(eventually([&] { return parent.childSize(w, h) && w == 1200; })) << w << " x " << h;
+            tick();
+            EXPECT_GT(marks(), before);
         }
         const int after = marks();
         for (int i = 0; i < 5; ++i) tick();
