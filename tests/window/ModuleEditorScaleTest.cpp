@@ -349,7 +349,7 @@ TEST_P(ModuleEditorScale, SizesArePixelsAndTheSavedSizeKeepsItsLookFromScreenToS
         ASSERT_TRUE(parent.ok());
         ASSERT_TRUE(host->open(parent));
         const Size opened{static_cast<int>(std::lround(units.first * s)), static_cast<int>(std::lround(units.second * s))};
-        EXPECT_EQ(host->size(), opened);
+        EXPECT_EQ(host->size(), first) << "the host's window, until the host says it has another";
         if (first != opened) {
             // The host's window was made before the editor knew the screen: it is asked for the
             // editor's pixels at once, well before the size follower's quiet frames could ask.
