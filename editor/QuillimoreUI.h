@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "editor/SizeAgreement.h"
 #include "panel/HitMap.h"
 #include "panel/PanelFonts.h"
 #include "panel/PanelState.h"
@@ -131,7 +132,11 @@ public:
     // the parent: the surface and drawing sizes.
     void applySurfaceSize(int32_t pw, int32_t ph, int32_t cw, int32_t ch);
     void externalSizeTick(int32_t w, int32_t h);
-    // The resize grip: its press (from onPress), its drags (onDrag while `resizing`), its release.
+    // Does what the size agreement decided: keeps the saved size, tells the framework the host
+    // window's size, asks the host.
+    void applySizeSteps(const SizeAgreement::Steps& steps);
+    // The resize grip: its press (from onPress), its drags (onDrag while `resizing`), its release,
+    // which asks the host once for the size the drag chose.
     void gripPress(float x);
     void gripDrag(float x);
     void gripRelease();
@@ -204,12 +209,11 @@ public:
     float gripStartScale = 1;
     int32_t gripWidth = 0;
     int32_t gripHeight = 0;
+    bool gripMoved = false;  // the drag changed the size by more than the grip's dead band
     int32_t seenParentWidth = 0;
     int32_t seenParentHeight = 0;
-    int32_t knownWidth = 0;
-    int32_t knownHeight = 0;
     int32_t stableFrames = 0;
-    int32_t sizePhase = 0;
+    SizeAgreement sizes;  // what has been asked of the host and what its answers showed
     uint32_t lastClickMs = 0;
     float lastClickX = -1e9f;
     float lastClickY = -1e9f;

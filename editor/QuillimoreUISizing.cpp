@@ -1,5 +1,6 @@
-// QuillimoreUI: window sizing: following the parent window, the size follower that restores the
-// saved size once and then remembers the host's sizes, and the resize grip.
+// QuillimoreUI: window sizing: following the parent window, the size follower that asks for the
+// saved size when the host's window opens at another and then remembers the host's sizes, and
+// the resize grip. What is asked of the host, and when, is the size agreement's.
 #include <algorithm>
 #include <cstdlib>
 
@@ -10,9 +11,9 @@
 namespace quillimore {
 namespace {
 
-constexpr int kDeadBand = 16;      // pixels the parent may differ before the follower acts
-constexpr int kStablePasses = 30;  // half a second at 60 passes a second
-constexpr int kGripDeadBand = 5;   // grip movements of this many pixels or less send nothing
+constexpr int kSmallestKeptSide = 100;  // a saved side below this opens the panel's size
+constexpr int kStablePasses = 30;       // half a second at 60 passes a second
+constexpr int kGripDeadBand = 5;        // grip movements of this many pixels or less send nothing
 
 int gripHeightFor(int width) {
     return std::max(1, static_cast<int>(static_cast<float>(width) * 660.0f / 960.0f + 0.5f));
@@ -50,6 +51,22 @@ void QuillimoreUI::applySurfaceSize(int32_t pw, int32_t ph, int32_t cw, int32_t 
 
 void QuillimoreUI::externalSizeTick(int32_t w, int32_t h) {
     if (plugin == nullptr || resizing) return;
+    Quillimore& p = *plugin;
+    if (!sizes.opened()) {
+        // The host's window as the editor first sees it: what the host made of the size it read.
+        int ow = p.editorWidth.load(), oh = p.editorHeight.load();
+        if (ow < kSmallestKeptSide || oh < kSmallestKeptSide) {
+            ow = 960;  // the editor opened at the panel's size
+            oh = 660;
+        }
+        sizes.open({p.GetEditorWidth(), p.GetEditorHeight()}, {p.editorPixels(ow), p.editorPixels(oh)},
+                   p.hostTakesUIThreadResize());
+        seenParentWidth = w;
+        seenParentHeight = h;
+        stableFrames = 0;
+        applySizeSteps(sizes.firstSeen({w, h}));
+        return;
+    }
     if (w != seenParentWidth || h != seenParentHeight) {
         stableFrames = 0;
         seenParentWidth = w;
@@ -59,55 +76,28 @@ void QuillimoreUI::externalSizeTick(int32_t w, int32_t h) {
     if (stableFrames > kStablePasses) return;
     ++stableFrames;
     if (stableFrames != kStablePasses) return;
+    applySizeSteps(sizes.settled({w, h}));
+}
 
+void QuillimoreUI::applySizeSteps(const SizeAgreement::Steps& steps) {
     Quillimore& p = *plugin;
-    // The saved size in pixels; the parent's is in pixels too.
-    const int sw = p.editorPixels(p.editorWidth.load());
-    const int sh = p.editorPixels(p.editorHeight.load());
-    switch (sizePhase) {
-        case 0:  // the first stable size after opening: ask once for the saved size
-            knownWidth = w;
-            knownHeight = h;
-            if (sw > 0 && sh > 0 && (std::abs(w - sw) > kDeadBand || std::abs(h - sh) > kDeadBand) &&
-                p.hostTakesUIThreadResize()) {
-                p.SetEditorSize(w, h);
-                p.EditorResizeFromUI(sw, sh, true);
-                stableFrames = 0;
-                sizePhase = 1;
-            } else {
-                sizePhase = 2;
-            }
-            break;
-        case 1:  // whatever the host settled on is accepted without being saved
-            knownWidth = w;
-            knownHeight = h;
-            sizePhase = 2;
-            break;
-        case 2: {  // following: the host resized its window
-            if (std::abs(w - knownWidth) <= kDeadBand && std::abs(h - knownHeight) <= kDeadBand) break;
-            knownWidth = w;
-            knownHeight = h;
-            const int nh = (w * 660 + 480) / 960;  // rounds to the nearest integer
-            // As the host gave it, without the size rule's clamp, kept in panel units.
-            p.editorWidth.exchange(p.editorPanelUnits(w));
-            p.editorHeight.exchange(p.editorPanelUnits(nh));
-            // The framework asks the host only for a size other than its own, and sets its own:
-            // setting it first would swallow the request for the panel's proportion.
-            if (p.hostTakesUIThreadResize()) {
-                p.EditorResizeFromUI(w, nh, true);
-            } else {
-                p.SetEditorSize(w, nh);
-            }
-            break;
-        }
-        default:
-            break;
+    if (steps.keep) {
+        // Kept in panel units, as the host's window or the user's choice had it in pixels.
+        p.editorWidth.exchange(p.editorPanelUnits(steps.keep->w));
+        p.editorHeight.exchange(p.editorPanelUnits(steps.keep->h));
+    }
+    // Before the request: the framework asks the host only for a size its window has not got.
+    if (steps.frame) p.SetEditorSize(steps.frame->w, steps.frame->h);
+    if (steps.ask) {
+        p.EditorResizeFromUI(steps.ask->w, steps.ask->h, true);
+        stableFrames = 0;  // the answer is the size the host's window then keeps
     }
 }
 
 void QuillimoreUI::gripPress(float x) {
     if (plugin == nullptr || !plugin->hostTakesUIThreadResize()) return;
     resizing = true;
+    gripMoved = false;
     gripStartX = x;
     gripStartScale = scale;
     const int w0 = static_cast<int>(scale * 960.0f);
@@ -122,17 +112,23 @@ void QuillimoreUI::gripPress(float x) {
 void QuillimoreUI::gripDrag(float x) {
     if (!resizing || plugin == nullptr) return;
     const float s = (x - gripStartX) / 960.0f + gripStartScale;  // the width follows the pointer
-    // The size rule's bounds, 70 to 320 % of the panel, count in pixels at the editor's scale;
-    // the host is asked in pixels, as the window is sized.
+    // The size rule's bounds, 70 to 320 % of the panel, count in pixels at the editor's scale.
     const int w = plugin->editorWidthInRule(std::max(1, static_cast<int>(s * 960.0f)));
     const int h = gripHeightFor(w);
     if (std::abs(w - gripWidth) <= kGripDeadBand && std::abs(h - gripHeight) <= kGripDeadBand) return;
     gripWidth = w;
     gripHeight = h;
-    plugin->requestEditorResize(w, h);
+    gripMoved = true;
+    // Only the editor's own window follows the hand: the host is asked once, on the release.
     if (view != nullptr) view->resize(w, h);
 }
 
-void QuillimoreUI::gripRelease() { resizing = false; }
+void QuillimoreUI::gripRelease() {
+    if (!resizing) return;
+    resizing = false;
+    if (plugin == nullptr || !gripMoved) return;
+    gripMoved = false;
+    applySizeSteps(sizes.choose({gripWidth, gripHeight}, {seenParentWidth, seenParentHeight}));
+}
 
 }  // namespace quillimore

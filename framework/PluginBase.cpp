@@ -148,15 +148,20 @@ void PluginBase::DirtyParametersFromUI() {
 }
 
 bool PluginBase::EditorResizeFromUI(int width, int height, bool needsPlatformResize) {
-  if (needsPlatformResize && (width != GetEditorWidth() || height != GetEditorHeight())) {
+  if (!needsPlatformResize) {
+    SetEditorSize(width, height);
+    return true;
+  }
+  // The editor size stays the size of the host's window until the host says it has resized it
+  // (VST3 onSize, CLAP set_size): a VST3 host reads the view's size while it handles the
+  // request and takes a size it already sees as nothing to do.
+  if (width != GetEditorWidth() || height != GetEditorHeight()) {
     EditorRequest r;
     r.kind = EditorRequest::kResize;
     r.width = width;
     r.height = height;
     editorRequests_.push(r);
   }
-  // Set now, so a host that asks for the view size while it handles the request already sees it.
-  SetEditorSize(width, height);
   return true;
 }
 

@@ -98,11 +98,14 @@ class PluginBase : public IdleClient {
   // Tells the host every parameter's current value, as one group of closed gestures.
   void DirtyParametersFromUI();
   // Asks the host to resize the view when needsPlatformResize and the size differs from the
-  // editor size, then sets the editor size. Returns true.
+  // editor size, which changes only when the host says it resized its window (SetEditorSize
+  // from the wrapper). Without needsPlatformResize the editor size is set at once. Returns true.
   bool EditorResizeFromUI(int width, int height, bool needsPlatformResize);
   EditorRequestQueue& editorRequests() { return editorRequests_; }
 
   // ---- Editor size ([any-thread]) -------------------------------------------------------------
+  // The size of the host's window for the view, in the host's units, as the host last said or
+  // the editor last saw it; before the view is attached, the size it will open at.
   void SetEditorSize(int width, int height);
   int GetEditorWidth() const { return editorWidth_.load(std::memory_order_relaxed); }
   int GetEditorHeight() const { return editorHeight_.load(std::memory_order_relaxed); }

@@ -43,16 +43,10 @@ void* Quillimore::OpenWindow(void* parent) {
     SetEditorSize(editorPixels(w), editorPixels(h));
     // In panel units: the editor makes its window at that size times the scale it finds.
     if (editorHooks().open) editor = editorHooks().open(parent, w, h, *this);
-    // By now the editor has found the screen's scale, which a first opening did not know: the
-    // host made its window at the size it read before, so it is asked at once for the pixels
-    // the editor now has (a request only when they differ).
-    if (editor != nullptr) {
-        if (hostTakesUIThreadResize()) {
-            EditorResizeFromUI(editorPixels(w), editorPixels(h), true);
-        } else {
-            SetEditorSize(editorPixels(w), editorPixels(h));
-        }
-    }
+    // By now the editor has found the screen's scale, which a first opening did not know. A
+    // host that is asked from the editor's thread keeps the size it made its window at until it
+    // says otherwise: the editor asks it, at once, only when its window is not already right.
+    if (editor != nullptr && !hostTakesUIThreadResize()) SetEditorSize(editorPixels(w), editorPixels(h));
     // Null tells the framework that no editor came up (a module built without one, or a window
     // that could not be made).
     return editor != nullptr ? parent : nullptr;

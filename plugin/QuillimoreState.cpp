@@ -125,7 +125,9 @@ int Quillimore::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
     if (r.hasEditorSize) {
         editorWidth.store(r.editorWidth);
         editorHeight.store(r.editorHeight);
-        showSavedEditorSize();
+        // An open editor's host keeps its window: the size it reads stays that window's, and
+        // the restored size shows at the next opening.
+        if (editor == nullptr) showSavedEditorSize();
     }
     writeSeal(r.seal);
     {

@@ -107,6 +107,9 @@ vst::tresult Vst3View::getSize(vst::ViewRect* size) {
 vst::tresult Vst3View::onSize(vst::ViewRect* newSize) {
   if (!newSize) return vst::kInvalidArgument;
   rect_ = *newSize;
+  // The host's frame has this size now; getSize answers it from here on, not before.
+  const int w = newSize->getWidth(), h = newSize->getHeight();
+  if (w > 0 && h > 0) owner_.SetEditorSize(w, h);
   return vst::kResultOk;
 }
 

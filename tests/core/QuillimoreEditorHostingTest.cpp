@@ -116,6 +116,25 @@ TEST_F(EditorHosting, ASavedSizeReopensAtTheSameVisualSizeOnADenserScreen) {
     EXPECT_EQ(std::make_pair(back.GetEditorWidth(), back.GetEditorHeight()), std::make_pair(1200, 825));
 }
 
+// The size a host reads is its window's while the editor is open: a project loaded meanwhile
+// changes the saved size, which the host reads once the editor has closed.
+TEST_F(EditorHosting, AStateLoadedUnderAnOpenEditorShowsItsSizeAtTheNextOpening) {
+    TestPlug& saver = makePlug();
+    saver.editorWidth.store(1200);
+    saver.editorHeight.store(825);
+    iplug::IByteChunk saved;
+    ASSERT_TRUE(saver.SerializeState(saved));
+
+    TestPlug& p = makePlug();
+    int parent = 0;
+    ASSERT_NE(p.OpenWindow(&parent), nullptr);
+    ASSERT_GT(p.UnserializeState(saved, 0), 0);
+    EXPECT_EQ(std::make_pair(p.editorWidth.load(), p.editorHeight.load()), std::make_pair(1200, 825));
+    EXPECT_EQ(std::make_pair(p.GetEditorWidth(), p.GetEditorHeight()), std::make_pair(960, 660));
+    p.CloseWindow();
+    EXPECT_EQ(std::make_pair(p.GetEditorWidth(), p.GetEditorHeight()), std::make_pair(1200, 825));
+}
+
 TEST_F(EditorHosting, DestroyingAnInstanceClosesItsEditorBeforeReleasingTheMemory) {
     TestPlug& p = makePlug();
     int parent = 0;

@@ -34,7 +34,8 @@ TEST_F(EditorSize, GripRequestsAskTheHostUnlessItMustNotBeAskedFromTheEditor) {
         EXPECT_TRUE(p.requestEditorResize(1000, 1));
         EXPECT_EQ(p.editorWidth.load(), 1000);
         EXPECT_EQ(p.editorHeight.load(), 688);
-        EXPECT_EQ(p.GetEditorWidth(), 1000);
+        // A host that is asked keeps its size until it says it resized its window.
+        EXPECT_EQ(p.GetEditorWidth(), c.asks ? 960 : 1000) << c.host;
         EXPECT_EQ(p.editorRequests().empty(), !c.asks) << c.host;
         EXPECT_FALSE(p.requestEditorResize(1000, 5)) << "the same size again does nothing";
     }
@@ -64,13 +65,13 @@ TEST_F(EditorSize, GripRequestsAskInPixelsAndKeepPanelUnits) {
     p.setScreenScale(1.5f);
     EXPECT_TRUE(p.requestEditorResize(1640, 1));
     EXPECT_EQ(std::make_pair(p.editorWidth.load(), p.editorHeight.load()), std::make_pair(1093, 752));
-    EXPECT_EQ(std::make_pair(p.GetEditorWidth(), p.GetEditorHeight()), std::make_pair(1640, 1128));
     iplug::EditorRequest r;
     ASSERT_TRUE(p.editorRequests().pop(r));
     EXPECT_EQ(std::make_pair(r.width, r.height), std::make_pair(1640, 1128));
     EXPECT_TRUE(p.requestEditorResize(100, 1));  // raised to the smallest size, 70 % of the panel
     EXPECT_EQ(std::make_pair(p.editorWidth.load(), p.editorHeight.load()), std::make_pair(672, 462));
-    EXPECT_EQ(p.GetEditorWidth(), 1008);
+    ASSERT_TRUE(p.editorRequests().pop(r));
+    EXPECT_EQ(std::make_pair(r.width, r.height), std::make_pair(1008, 693));
 }
 
 TEST_F(EditorSize, TheHostsScaleWinsOverTheScreensAndOddScalesAreRefused) {

@@ -1,5 +1,5 @@
-// The editor's sizing arithmetic without a window: the size follower's phases, the resize grip,
-// and the fit into a parent smaller than the view.
+// The editor's sizing without a window: the size follower's requests, the resize grip, and the fit
+// into a parent smaller than the view.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -28,24 +28,30 @@ protected:
     using Sizes = std::vector<std::pair<int, int>>;
 };
 
-TEST_F(EditorSizing, TheSavedSizeIsAskedForOnceAfterThirtyStablePasses) {
-    QuillimoreUI& ui = makeEditor();
-    Quillimore& p = *ui.plugin;
-    p.editorWidth.store(1200);
-    p.editorHeight.store(825);
-    passes(ui, 30, 960, 660);  // the first pass only notices the size
-    EXPECT_TRUE(resizeRequests(p).empty());
-    EXPECT_EQ(ui.sizePhase, 0);
-    passes(ui, 1, 960, 660);
-    EXPECT_EQ(resizeRequests(p), (Sizes{{1200, 825}}));
-    EXPECT_EQ(ui.sizePhase, 1);
-    // The host complies; its size is accepted without asking or saving again.
-    passes(ui, 31, 1200, 825);
-    EXPECT_EQ(ui.sizePhase, 2);
-    EXPECT_TRUE(resizeRequests(p).empty());
-    passes(ui, 100, 1200, 825);
-    EXPECT_TRUE(resizeRequests(p).empty());
-    EXPECT_EQ(p.editorWidth.load(), 1200);
+// The host's window as the editor first sees it is what the host made of the size it read: the
+// saved size is asked for at once when the window has another, and the host's answer is final.
+TEST_F(EditorSizing, TheSavedSizeIsAskedForAtOnceOnlyWhenTheHostsWindowHasAnother) {
+    struct Case {
+        std::pair<int, int> opened;  // the host's window at the first pass
+        Sizes asked;
+        std::pair<int, int> frame;  // the host's window as the framework then has it
+    } cases[] = {{{960, 660}, {{1200, 825}}, {1200, 825}}, {{1200, 825}, {}, {1200, 825}}, {{1190, 818}, {}, {1190, 818}}};
+    for (const Case& c : cases) {
+        QuillimoreUI& ui = makeEditor();
+        Quillimore& p = *ui.plugin;
+        p.editorWidth.store(1200);
+        p.editorHeight.store(825);
+        p.SetEditorSize(1200, 825);  // what the host read, as the opening sets it
+        passes(ui, 1, c.opened.first, c.opened.second);
+        EXPECT_EQ(resizeRequests(p), c.asked) << c.opened.first;
+        EXPECT_EQ(std::make_pair(p.GetEditorWidth(), p.GetEditorHeight()), c.opened) << "until the host's answer";
+        // The host gives the size: nothing more is asked, the size is kept.
+        passes(ui, 100, 1200, 825);
+        EXPECT_TRUE(resizeRequests(p).empty()) << c.opened.first;
+        EXPECT_FALSE(ui.sizes.awaiting());
+        EXPECT_EQ(std::make_pair(p.editorWidth.load(), p.editorHeight.load()), std::make_pair(1200, 825));
+        EXPECT_EQ(std::make_pair(p.GetEditorWidth(), p.GetEditorHeight()), c.frame) << "the framework knows the host's window";
+    }
 }
 
 TEST_F(EditorSizing, WhatTheFollowerDoesByPhaseAndHost) {
@@ -70,7 +76,7 @@ TEST_F(EditorSizing, WhatTheFollowerDoesByPhaseAndHost) {
         p.editorWidth.store(c.saved.first);
         p.editorHeight.store(c.saved.second);
         passes(ui, 31, c.opened.first, c.opened.second);
-        EXPECT_EQ(ui.sizePhase, 2) << c.what;
+        EXPECT_FALSE(ui.sizes.awaiting()) << c.what;
         resizeRequests(p);
         passes(ui, 31, c.later.first, c.later.second);
         EXPECT_EQ(resizeRequests(p), c.asked) << c.what;
@@ -83,7 +89,7 @@ TEST_F(EditorSizing, TheFollowerCountsPixelsAndStoresPanelUnits) {
     struct Case {
         float editorScale;
         std::pair<int, int> saved;   // panel units
-        std::pair<int, int> opened;  // the host's window, pixels
+        std::pair<int, int> opened;  // the host's window, pixels, which the host keeps
         Sizes askedAtOpening;
         std::pair<int, int> later;  // the host resizes its window
         Sizes askedLater;
@@ -91,7 +97,7 @@ TEST_F(EditorSizing, TheFollowerCountsPixelsAndStoresPanelUnits) {
     } cases[] = {
         {1.5f, {960, 660}, {960, 660}, {{1440, 990}}, {1500, 1100}, {{1500, 1031}}, {1000, 687}},
         {1.5f, {960, 660}, {1440, 990}, {}, {1440, 990}, {}, {960, 660}},
-        {2, {1200, 825}, {960, 660}, {{2400, 1650}}, {2000, 1375}, {{2000, 1375}}, {1000, 688}},
+        {2, {1200, 825}, {960, 660}, {{2400, 1650}}, {2000, 1375}, {}, {1000, 688}},
     };
     for (const Case& c : cases) {
         QuillimoreUI& ui = makeEditor();
@@ -101,8 +107,7 @@ TEST_F(EditorSizing, TheFollowerCountsPixelsAndStoresPanelUnits) {
         p.editorHeight.store(c.saved.second);
         passes(ui, 31, c.opened.first, c.opened.second);
         EXPECT_EQ(resizeRequests(p), c.askedAtOpening) << c.editorScale;
-        if (ui.sizePhase == 1) passes(ui, 31, c.opened.first, c.opened.second);  // the host did not comply
-        ASSERT_EQ(ui.sizePhase, 2);
+        ASSERT_FALSE(ui.sizes.awaiting());
         passes(ui, 31, c.later.first, c.later.second);
         EXPECT_EQ(resizeRequests(p), c.askedLater) << c.editorScale;
         EXPECT_EQ(std::make_pair(p.editorWidth.load(), p.editorHeight.load()), c.stored) << c.editorScale;
@@ -150,15 +155,16 @@ TEST_F(EditorSizing, TheGripFollowsThePointerWithinTheBounds) {
             e.y = 100;  // the pointer's height does not matter
             return e;
         }());
-        EXPECT_EQ(std::make_pair(p.editorWidth.load(), p.editorHeight.load()), c.stored)
-            << "scale " << c.editorScale << ", " << c.dx << " px";
         EXPECT_EQ(std::make_pair(ui.gripWidth, ui.gripHeight), c.grip) << "scale " << c.editorScale << ", " << c.dx;
-        EXPECT_EQ(resizeRequests(p), c.asked) << "scale " << c.editorScale << ", " << c.dx;
+        EXPECT_TRUE(resizeRequests(p).empty()) << "the host is asked once, on the release";
         window::Event release;
         release.kind = window::Event::kButtonRelease;
         release.button = 1;
         QuillimoreUI_onEvent(&ui, release);
         EXPECT_FALSE(ui.resizing);
+        EXPECT_EQ(std::make_pair(p.editorWidth.load(), p.editorHeight.load()), c.stored)
+            << "scale " << c.editorScale << ", " << c.dx << " px";
+        EXPECT_EQ(resizeRequests(p), c.asked) << "scale " << c.editorScale << ", " << c.dx;
     }
 }
 

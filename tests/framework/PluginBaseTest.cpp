@@ -72,11 +72,15 @@ TEST(PluginBaseEditor, ResizeFromUiAsksOnlyWhenTheSizeChanges) {
   EXPECT_TRUE(p.EditorResizeFromUI(960, 660, true));
   EXPECT_TRUE(p.editorRequests().empty());
   EXPECT_TRUE(p.EditorResizeFromUI(1200, 825, true));
-  EXPECT_EQ(p.GetEditorWidth(), 1200);
+  // The editor size is the host's window: it changes when the host says so, not on the request.
+  EXPECT_EQ(p.GetEditorWidth(), 960);
   EditorRequest r;
   ASSERT_TRUE(p.editorRequests().pop(r));
   EXPECT_EQ(r.kind, EditorRequest::kResize);
   EXPECT_EQ(r.height, 825);
+  p.SetEditorSize(1200, 825);
+  EXPECT_TRUE(p.EditorResizeFromUI(1200, 825, true));
+  EXPECT_TRUE(p.editorRequests().empty()) << "the host's window has that size";
   EXPECT_TRUE(p.EditorResizeFromUI(1000, 688, false));
   EXPECT_TRUE(p.editorRequests().empty());
   EXPECT_EQ(p.GetEditorHeight(), 688);

@@ -709,6 +709,9 @@ TEST(Vst3View, AttachDeliversEditorRequestsFromTheMainThreadAndNegotiatesSize) {
   EXPECT_EQ(calls[2].kind, 'e');
   ASSERT_EQ(frame.resizes.size(), 1u);
   EXPECT_EQ(frame.resizes[0].getWidth(), 500);
+  // getSize gives the old size while the host handles the request, the new one after onSize.
+  ASSERT_EQ(frame.sizesWhileResizing.size(), 1u);
+  EXPECT_EQ(frame.sizesWhileResizing[0].getWidth(), 400);
   ASSERT_EQ(view->getSize(&size), vst::kResultOk);
   EXPECT_EQ(size.getHeight(), 375);
   vst::ViewRect proposal{0, 0, 1000, 100};

@@ -273,20 +273,21 @@ TEST_F(EditorWindow, TheGripUnderThePointerChangesTheStoredSize) {
         parent.moveTo(gx + 30 * step, gy);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    // The editor thread stores the width, then the height: both are waited for.
-    EXPECT_TRUE(eventually([&] { return plug.editorWidth.load() == 1200 && plug.editorHeight.load() == 825; }))
-        << plug.editorWidth.load() << "x" << plug.editorHeight.load();
     int w = 0, h = 0;
     EXPECT_TRUE(eventually([&] { return parent.childSize(w, h) && w == 1200 && h == 825; })) << w << "x" << h;
-    // The release lets the grip go: the view follows its parent again and later motion changes
-    // no size.
+    // The release lets the grip go and keeps the size it chose (the editor thread stores the
+    // width, then the height: both are waited for).
     parent.button(false);
-    EXPECT_TRUE(eventually([&] { return parent.childSize(w, h) && w == 960 && h == 660; })) << w << "x" << h;
+    EXPECT_TRUE(eventually([&] { return plug.editorWidth.load() == 1200 && plug.editorHeight.load() == 825; }))
+        << plug.editorWidth.load() << "x" << plug.editorHeight.load();
+    // The host gives that size; later motion changes no size.
+    parent.resize(1200, 825);
+    EXPECT_TRUE(eventually([&] { return parent.childSize(w, h) && w == 1200 && h == 825; })) << w << "x" << h;
     parent.moveTo(gx - 200, gy - 5);  // over the view: a held grip would shrink it to 760 wide
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(plug.editorWidth.load(), 1200);
     EXPECT_EQ(plug.editorHeight.load(), 825);
-    EXPECT_TRUE(parent.childSize(w, h) && w == 960 && h == 660) << w << "x" << h;
+    EXPECT_TRUE(parent.childSize(w, h) && w == 1200 && h == 825) << w << "x" << h;
     ui.Close();
 }
 

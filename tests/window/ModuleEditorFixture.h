@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -38,6 +40,15 @@ protected:
         ModuleTestFixture::SetUp();
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-xvfb.sh";
         ::setenv("XDG_DATA_HOME", store.c_str(), 1);  // the editor's small files
+    }
+
+    // The editor's small files say the welcome card and the tour were seen: nothing covers the
+    // panel's corners (the resize grip).
+    void noWelcomeCard() {
+        const std::filesystem::path files = store / "VemoAudio" / "Quillimore";
+        std::filesystem::create_directories(files);
+        std::ofstream(files / "tour-done.txt") << "done\n";
+        std::ofstream(files / "first-run-done.txt") << "done\n";
     }
 
     // An initialised instance of the CLAP module; null when it refuses.

@@ -18,6 +18,9 @@ vst::tresult PlugFrame::queryInterface(const vst::TUID iid, void** obj) {
 vst::tresult PlugFrame::resizeView(vst::IPlugView* view, vst::ViewRect* newSize) {
   if (!view || !newSize) return vst::kInvalidArgument;
   resizes.push_back(*newSize);
+  vst::ViewRect before{};
+  view->getSize(&before);
+  sizesWhileResizing.push_back(before);
   view->onSize(newSize);
   return vst::kResultOk;
 }

@@ -9,7 +9,8 @@
 
 namespace qhost {
 
-// A frame for an attached view; records resize requests.
+// A frame for an attached view; records resize requests and what the view's getSize said while
+// each was handled, then gives the view the size (onSize), in the documented order.
 class PlugFrame final : public vst::IPlugFrame {
  public:
   explicit PlugFrame(bool offerRunLoop) : offerRunLoop_(offerRunLoop) {}
@@ -19,6 +20,7 @@ class PlugFrame final : public vst::IPlugFrame {
   vst::tresult resizeView(vst::IPlugView* view, vst::ViewRect* newSize) override;
   RunLoop& runLoop() { return runLoop_; }
   std::vector<vst::ViewRect> resizes;
+  std::vector<vst::ViewRect> sizesWhileResizing;  // getSize before the frame resized
 
  private:
   bool offerRunLoop_;

@@ -1,0 +1,235 @@
+// The size the editor agrees with a host, without a window: hosts that give what is asked, give
+// it in logical pixels (1.5 times larger), refuse, or stop at their screen, through an opening,
+// a grip change and five reopenings; and the request policy case by case.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "editor/SizeAgreement.h"
+
+namespace quillimore {
+namespace {
+
+using Size = SizeAgreement::Size;
+
+std::string text(Size s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
+
+// A host as the editor sees it: the window it makes from the size it is told, and its answer to
+// a request.
+struct Host {
+    enum Kind { kExact, kLogical, kRefuses, kScreen };
+    Kind kind;
+    const char* name;
+    Size made(Size told) const { return kind == kLogical ? times(told, 1.5f) : told; }
+    Size answer(Size asked, Size window) const {
+        switch (kind) {
+            case kExact: return asked;
+            case kLogical: return times(asked, 1.5f);
+            case kRefuses: return window;
+            case kScreen: return {std::min(asked.w, 1920), std::min(asked.h, 1200)};
+        }
+        return window;
+    }
+    static Size times(Size s, float f) {
+        return {static_cast<int>(std::lround(s.w * f)), static_cast<int>(std::lround(s.h * f))};
+    }
+};
+
+// One opening of the editor in `host`, run until the host's window settles.
+class Session {
+public:
+    Session(const Host& host, Size told, Size wanted) : host_(host) {
+        agreement.open(told, wanted, true);
+        window = host.made(told);
+        run(agreement.firstSeen(window));
+    }
+    // The user's change with the grip; the requests it made until the window settled.
+    int choose(Size chosen) {
+        const int before = requests;
+        run(agreement.choose(chosen, window));
+        return requests - before;
+    }
+
+    SizeAgreement agreement;
+    Size window{};
+    Size kept{};
+    int requests = 0;
+
+private:
+    void run(SizeAgreement::Steps steps) {
+        for (int answers = 0; answers < 10; ++answers) {
+            if (steps.keep) kept = *steps.keep;
+            if (steps.ask) {
+                ++requests;
+                window = host_.answer(*steps.ask, window);
+            }
+            steps = agreement.settled(window);
+            if (!steps.ask && !steps.keep && !agreement.awaiting()) return;
+        }
+        ADD_FAILURE() << host_.name << ": the size never settles";
+    }
+    const Host& host_;
+};
+
+bool near(Size a, Size b, int slack) { return std::abs(a.w - b.w) <= slack && std::abs(a.h - b.h) <= slack; }
+
+TEST(SizeAgreement, EachHostSettlesAfterItsFirstAnswerAndReopensAtTheSameSize) {
+    const Host hosts[] = {{Host::kExact, "exact"}, {Host::kLogical, "logical pixels"}, {Host::kRefuses, "refuses"}};
+    for (const Host& host : hosts) {
+        for (const float scale : {1.0f, 1.5f}) {
+            SCOPED_TRACE(std::string(host.name) + " at scale " + std::to_string(scale));
+            // A first opening: the host read the panel's size before the editor knew the screen.
+            const Size panel{static_cast<int>(std::lround(960 * scale)), static_cast<int>(std::lround(660 * scale))};
+            Session first(host, {960, 660}, panel);
+            EXPECT_LE(first.requests, 1) << "at the opening";
+            const Size opened = host.kind == Host::kRefuses ? Size{960, 660} : panel;
+            EXPECT_EQ(text(first.window), text(opened));
+            EXPECT_FLOAT_EQ(first.agreement.multiple(), host.kind == Host::kLogical ? 1.5f : 1.0f);
+
+            // The grip dragged 150 pixels inwards: a window that much smaller where the host
+            // gives sizes at all, asked once.
+            const Size chosen{opened.w - 150, SizeAgreement::heightFor(opened.w - 150)};
+            EXPECT_EQ(first.choose(chosen), 1);
+            const Size after = host.kind == Host::kRefuses ? opened : chosen;
+            EXPECT_TRUE(near(first.window, after, 2)) << text(first.window);
+            EXPECT_TRUE(near(first.kept, first.window, 2)) << "kept " << text(first.kept);
+
+            // Closing and reopening five times: the host is told the kept size each time.
+            Size kept = first.kept;
+            for (int cycle = 1; cycle <= 5; ++cycle) {
+                Session again(host, kept, kept);
+                EXPECT_LE(again.requests, 1) << "reopening " << cycle;
+                EXPECT_TRUE(near(again.window, first.window, 2)) << "reopening " << cycle << ": " << text(again.window);
+                EXPECT_TRUE(near(again.kept.w ? again.kept : kept, kept, 1)) << "reopening " << cycle;
+                if (again.kept.w) kept = again.kept;
+            }
+        }
+    }
+}
+
+// Where the multiple shows only in a change's answer, that change is final at the host's size,
+// the user's choice is kept, and the next change follows the hand.
+TEST(SizeAgreement, AMultipleFirstSeenInAnAnswerDividesTheNextRequests) {
+    const Host logical{Host::kLogical, "logical pixels"};
+    SizeAgreement a;
+    a.open({1440, 990}, {1440, 990}, true);  // this host's window happens to be what it was told
+    EXPECT_FALSE(a.firstSeen({1440, 990}).ask);
+    SizeAgreement::Steps s = a.choose({1290, 887}, {1440, 990});
+    ASSERT_TRUE(s.ask);
+    EXPECT_EQ(text(*s.ask), "1290x887");
+    const Size given = logical.answer(*s.ask, {1440, 990});
+    s = a.settled(given);
+    EXPECT_FALSE(s.ask) << "no second request to correct the answer";
+    ASSERT_TRUE(s.keep);
+    EXPECT_EQ(text(*s.keep), "1290x887") << "the size the user chose";
+    EXPECT_NEAR(a.multiple(), 1.5f, 0.001f);
+    ASSERT_TRUE(s.frame);
+    EXPECT_EQ(text(*s.frame), "1290x887") << "the host's window in its own pixels";
+    s = a.choose({1785, 1227}, given);  // 150 pixels narrower than the host's window
+    ASSERT_TRUE(s.ask);
+    EXPECT_EQ(text(*s.ask), "1190x818");
+    EXPECT_TRUE(near(logical.answer(*s.ask, given), {1785, 1227}, 2));
+}
+
+TEST(SizeAgreement, ARequestIsFinalButForOneRequestForTheProportion) {
+    struct Case {
+        const char* what;
+        Size window, chosen;  // the host's window and the user's choice
+        Size answer;          // the host's answer to the choice
+        bool proportionAsked;
+        Size answerToThat;
+        Size kept;
+    } cases[] = {
+        {"given as asked", {960, 660}, {1200, 825}, {1200, 825}, false, {}, {1200, 825}},
+        {"refused: the window is taken as it is", {960, 660}, {1200, 825}, {960, 660}, false, {}, {960, 660}},
+        {"given smaller in the proportion: a limit, taken", {960, 660}, {2400, 1650}, {1600, 1100}, false, {}, {1600, 1100}},
+        {"stopped at the screen's height: the proportion asked once", {960, 660}, {2400, 1650}, {2400, 1200}, true,
+         {2400, 1200}, {2400, 1650}},
+        {"the proportion's answer is final too", {960, 660}, {2400, 1650}, {1920, 1200}, true, {1750, 1200},
+         {1920, 1320}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SizeAgreement a;
+        a.open(c.window, c.window, true);
+        a.firstSeen(c.window);
+        ASSERT_TRUE(a.choose(c.chosen, c.window).ask);
+        SizeAgreement::Steps s = a.settled(c.answer);
+        ASSERT_TRUE(s.keep);
+        EXPECT_EQ(s.ask.has_value(), c.proportionAsked);
+        if (s.ask) {
+            EXPECT_EQ(text(*s.ask), text({c.answer.w, SizeAgreement::heightFor(c.answer.w)}));
+            EXPECT_FALSE(a.settled(c.answerToThat).ask);
+        }
+        EXPECT_EQ(text(*s.keep), text(c.kept));
+        EXPECT_FLOAT_EQ(a.multiple(), 1.0f) << "no steady multiple";
+        EXPECT_FALSE(a.awaiting());
+        EXPECT_FALSE(a.settled(c.proportionAsked ? c.answerToThat : c.answer).ask) << "the window stays";
+    }
+}
+
+TEST(SizeAgreement, TheHostsWindowAtTheOpening) {
+    struct Case {
+        const char* what;
+        Size told, wanted, window;
+        bool mayAsk;
+        bool asks;
+        Size asked;
+        float multiple;
+    } cases[] = {
+        {"already the size wanted: nothing asked", {960, 660}, {1440, 990}, {1440, 990}, true, false, {}, 1.5f},
+        {"within 16 pixels: nothing asked", {960, 660}, {960, 660}, {970, 670}, true, false, {}, 1.0f},
+        {"made at what it was told on a denser screen", {960, 660}, {1440, 990}, {960, 660}, true, true, {1440, 990}, 1.0f},
+        {"made 1.5 times what it was told: asked in its pixels", {960, 660}, {960, 660}, {1440, 990}, true, true,
+         {640, 440}, 1.5f},
+        {"a window out of the proportion shows no multiple", {960, 660}, {960, 660}, {1440, 800}, true, true,
+         {960, 660}, 1.0f},
+        {"a host that must not be asked from the editor", {960, 660}, {1440, 990}, {960, 660}, false, false, {}, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SizeAgreement a;
+        a.open(c.told, c.wanted, c.mayAsk);
+        const SizeAgreement::Steps s = a.firstSeen(c.window);
+        EXPECT_EQ(s.ask.has_value(), c.asks) << c.what;
+        if (s.ask && c.asks) {
+            EXPECT_EQ(text(*s.ask), text(c.asked)) << c.what;
+        }
+        EXPECT_FALSE(s.keep) << c.what << ": the opening keeps the saved size";
+        EXPECT_FLOAT_EQ(a.multiple(), c.multiple) << c.what;
+    }
+}
+
+TEST(SizeAgreement, SizesTheHostChoosesItself) {
+    SizeAgreement a;
+    a.open({960, 660}, {960, 660}, true);
+    a.firstSeen({960, 660});
+    EXPECT_FALSE(a.settled({960, 660}).keep) << "nothing changed";
+    EXPECT_FALSE(a.settled({970, 668}).keep) << "within 16 pixels";
+    SizeAgreement::Steps s = a.settled({1000, 700});
+    ASSERT_TRUE(s.keep && s.ask);
+    EXPECT_EQ(text(*s.keep), "1000x688");
+    EXPECT_EQ(text(*s.ask), "1000x688");
+    s = a.settled({1000, 700});  // the host keeps its height
+    EXPECT_FALSE(s.ask) << "asked once";
+    s = a.settled({1200, 825});
+    ASSERT_TRUE(s.keep);
+    EXPECT_EQ(text(*s.keep), "1200x825");
+    EXPECT_FALSE(s.ask) << "in the proportion already";
+    // The user chooses the size the window has: nothing to ask.
+    s = a.choose({1200, 825}, {1200, 825});
+    EXPECT_FALSE(s.ask);
+    ASSERT_TRUE(s.keep);
+
+    SizeAgreement quiet;  // a host that must not be asked still has its sizes kept
+    quiet.open({960, 660}, {1200, 825}, false);
+    quiet.firstSeen({960, 660});
+    s = quiet.settled({1000, 700});
+    EXPECT_FALSE(s.ask);
+    ASSERT_TRUE(s.keep);
+    EXPECT_EQ(text(*s.keep), "1000x688");
+}
+
+}  // namespace
+}  // namespace quillimore
