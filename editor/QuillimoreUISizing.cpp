@@ -131,6 +131,15 @@ void QuillimoreUI::gripDrag(float x) {
     gripHeight = h;
     plugin->requestEditorResize(w, h);
     if (view != nullptr) view->resize(w, h);
+    // The size just saved is the one the follower knows from here on, as if it had seen the host
+    // grant it, and the follower looks at the host's window afresh: a window the host sizes
+    // otherwise before thirty quiet passes (back to the size before the drag, say) or leaves as
+    // it was is then told apart from the grip's size and saved, where it was taken for a size
+    // already known and the saved size stayed one the window never had. No restore follows.
+    knownWidth = w;
+    knownHeight = h;
+    sizePhase = 2;
+    stableFrames = 0;
 }
 
 void QuillimoreUI::gripRelease() { resizing = false; }
