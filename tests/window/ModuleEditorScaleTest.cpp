@@ -45,9 +45,9 @@ constexpr char kQuillimoreId[] = "com.vemoaudio.quillimore";
 constexpr double kGripX = 952, kGripY = 652;
 
 // The editor's size follower waits for its parent to stay the same size for 30 frames, half a
-// second at full speed. The waits for it to settle leave room for twice that; under
-// ThreadSanitizer a frame of a large panel takes several times as long, so they leave more.
-// What comes "at once" comes well within the follower's thirty frames.
+// second at full speed. The wait that shows it asks nothing more once settled leaves room for
+// twice that; under ThreadSanitizer a frame of a large panel takes several times as long, so it
+// leaves more. What comes "at once" comes well within the follower's thirty frames.
 #if defined(__SANITIZE_THREAD__)
 constexpr std::chrono::milliseconds kSettle{6000};
 constexpr std::chrono::milliseconds kAtOnce{900};
@@ -370,8 +370,13 @@ TEST_P(ModuleEditorScale, SizesArePixelsAndTheSavedSizeKeepsItsLookFromScreenToS
         const Size shown = host->constrain(opened);
         ASSERT_TRUE(host->follow(parent, shown));
         ASSERT_TRUE(savedSizeBecomes(*host, units));
-        // The follower settles on the size before anything else changes it.
-        std::this_thread::sleep_for(kSettle);
+        // The editor finds the grip where the frame it drew last put it: the press waits for a
+        // frame at this size, whose header reaches the window's top right corner, where a view
+        // that has not drawn there yet shows its fill (or the host's window its background).
+        ASSERT_TRUE(eventually([&] {
+            const uint32_t corner = parent.pixel(shown.first - 7, 6);
+            return corner != kLetterbox && corner != 0x123456u && corner != 0xFFFFFFFFu;
+        })) << std::hex << parent.pixel(shown.first - 7, 6);
 
         // The grip, dragged 240 pixels right: the window follows the pointer one to one and the
         // host is asked for those pixels.
@@ -397,10 +402,10 @@ TEST_P(ModuleEditorScale, SizesArePixelsAndTheSavedSizeKeepsItsLookFromScreenToS
         ASSERT_TRUE(host->follow(parent, grown));
         EXPECT_TRUE(savedSizeBecomes(*host, {static_cast<int>(std::lround(grown.first / s)),
                                              static_cast<int>(std::lround(grown.second / s))}));
-        std::this_thread::sleep_for(kSettle);
 
-        // The host resizes its window to a size it proposed: the view follows and the size is
-        // kept in panel units, 1100 wide whatever the screen.
+        // The host resizes its window to a size it proposed, whether or not the size follower
+        // has had its quiet passes at the grip's size: the view follows and the size is kept in
+        // panel units, 1100 wide whatever the screen.
         const Size proposed = host->constrain({static_cast<int>(std::lround(1100 * s)), 1});
         EXPECT_EQ(proposed.second, heightFor(proposed.first));
         host->setSize(proposed);
