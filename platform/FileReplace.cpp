@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <ctime>
 
 namespace quillimore::platform {
@@ -25,6 +26,23 @@ std::atomic<void (*)()> gBeforeRename{nullptr};
 std::atomic<unsigned> gTemporarySerial{0};
 
 constexpr const char* kTemporaryMark = ".tmp.";
+
+// A stamp ahead of now (a file system whose server's clock runs ahead, a clock set back) reads
+// as age 0: too young for any wait longer than none, never older than it is. A stamp before
+// 1970 or more than a century back reads as a century, which keeps the nanoseconds in range.
+int64_t ageNanoseconds(const timespec& stamp, const timespec& now)
+{
+    constexpr int64_t kCentury = 100LL * 366 * 86400;
+    if (stamp.tv_sec < 0)
+        return kCentury * 1000000000;
+    const int64_t seconds = static_cast<int64_t>(now.tv_sec) - static_cast<int64_t>(stamp.tv_sec);
+    if (seconds < 0)
+        return 0;
+    if (seconds > kCentury)
+        return kCentury * 1000000000;
+    const int64_t age = seconds * 1000000000 + (now.tv_nsec - stamp.tv_nsec);
+    return age > 0 ? age : 0;
+}
 
 bool writeAll(int fd, const void* data, size_t size)
 {
@@ -139,7 +157,12 @@ bool replaceFile(const std::string& path, const void* data, size_t size)
 int removeStaleTemporaries(const std::string& folder, int minAgeSeconds)
 {
     int removed = 0;
-    const std::time_t now = std::time(nullptr);
+    // Nanoseconds from the clock that stamps the files: time() is the coarse clock, which can
+    // lag a fresh file's fine-grained stamp by a tick, so a file written this instant would read
+    // as written a second from now.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t minAge = static_cast<int64_t>(minAgeSeconds) * 1000000000;
     for (const std::string& name : listFiles(folder)) {
         if (!looksLikeTemporary(name))
             continue;
@@ -149,7 +172,7 @@ int removeStaleTemporaries(const std::string& folder, int minAgeSeconds)
             continue;
         struct stat st{};
         const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        const bool old = regular && now - st.st_mtime >= minAgeSeconds;
+        const bool old = regular && ageNanoseconds(st.st_mtim, now) >= minAge;
         if (old && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             // Still the file we locked (not a new temporary that took the name meanwhile)?
             struct stat named{};

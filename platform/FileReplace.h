@@ -21,7 +21,8 @@ bool replaceFile(const std::string& path, const void* data, size_t size);
 
 // Removes from folder the temporaries of replaceFile whose writer is gone (killed between its
 // write and its rename): those whose flock is free and that have not changed for minAgeSeconds
-// (the age covers the moment between a writer's creating its temporary and locking it). Live
+// (the age covers the moment between a writer's creating its temporary and locking it; a
+// modification time ahead of the clock counts as changed just now). Live
 // writers in any process, or in another PID namespace, are never disturbed. Returns how many
 // were removed. [main-thread]
 int removeStaleTemporaries(const std::string& folder, int minAgeSeconds = 2);

@@ -29,7 +29,7 @@ ReadResult readRegularFile(const std::string& path, std::string& out, size_t max
     out.clear();
     // Another user's folder may hold anything under the name; nothing is read from it.
     if (!ownFoldersUsable(path))
-        return ReadResult::Failed;
+        return ReadResult::Refused;
     const int fd = openWithoutBlocking(path);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;

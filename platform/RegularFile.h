@@ -13,11 +13,13 @@ enum class ReadResult {
     Missing,    // nothing under the name
     NotRegular, // a FIFO, a device, a folder, a socket: never read
     Failed,     // there, but could not be opened or read (permissions, I/O error); errno says why
+    Refused,    // among levels of the instrument's that another user owns: not looked at (EACCES)
 };
 
 // Opens path without blocking (O_NONBLOCK), checks on the open descriptor that it is a regular
 // file (links are followed), and reads at most maxBytes of it into out (cleared first). A path
-// among levels of the instrument's that another user owns is not read (Failed, EACCES).
+// among levels of the instrument's that another user owns is not read, nor is it known whether
+// anything stands under its name (Refused; ownFoldersUsable has reported it).
 // [main-thread] or [editor-thread]
 ReadResult readRegularFile(const std::string& path, std::string& out, size_t maxBytes = static_cast<size_t>(-1));
 

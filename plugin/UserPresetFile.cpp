@@ -43,6 +43,9 @@ bool loadUserPresetFile(const std::string& path, std::vector<UserPreset>& list, 
       return true;
     case platform::ReadResult::Missing:
       return false;
+    case platform::ReadResult::Refused:
+      // No file of ours can be there: the refused folder was reported, once, when asked for.
+      return false;
     case platform::ReadResult::NotRegular:
       unreadable = "is not a plain file (a folder, pipe or device stands under its name)";
       return false;

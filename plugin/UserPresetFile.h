@@ -39,7 +39,8 @@ class UserPresetFileLock {
 bool loadUserPresetFile(const std::string& path, std::vector<UserPreset>& list);
 
 // The same, saying why a file that is there could not be read: `unreadable` is "" when the file
-// was read or nothing is under the name, else the reason (no permission, a folder or a pipe in
+// was read, nothing is under the name or the name lies in a folder of another user's (which is
+// not used, and says so itself), else the reason (no permission, a folder or a pipe in
 // its place, an I/O error). A library that is there but unreadable must never be replaced by
 // one made without it.
 bool loadUserPresetFile(const std::string& path, std::vector<UserPreset>& list, std::string& unreadable);

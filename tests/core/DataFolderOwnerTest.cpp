@@ -45,9 +45,12 @@ TEST_F(DataFolderOwner, LevelsAnotherUserMadeFirstAreRefusedAndLeftAsTheyAre) {
         const char* what;
         bool makerTheirs;
         const char* refused;  // the level the report names
+        bool library;         // whether they keep a presets.txt there
     } cases[] = {
-        {"the maker's level", true, "VemoAudio"},
-        {"the product's level", false, "VemoAudio/Quillimore"},
+        {"the maker's level", true, "VemoAudio", true},
+        {"the product's level", false, "VemoAudio/Quillimore", true},
+        {"the maker's level, no library in it", true, "VemoAudio", false},
+        {"the product's level, no library in it", false, "VemoAudio/Quillimore", false},
     };
     constexpr uint64_t kNow = 1'800'000'000;
     for (const auto& c : cases) {
@@ -58,7 +61,7 @@ TEST_F(DataFolderOwner, LevelsAnotherUserMadeFirstAreRefusedAndLeftAsTheyAre) {
         boost::interprocess::shared_memory_object::remove(region.c_str());
         // What the other user keeps there: a library and a memory of their own.
         std::filesystem::create_directories(store);
-        std::ofstream(store / "presets.txt") << "p1 1 2 3\tPlanted\n";
+        if (c.library) std::ofstream(store / "presets.txt") << "p1 1 2 3\tPlanted\n";
         mem::MemoryFileBodyV1 body{};
         body.trace[4] = 7.0;
         body.forgetDays = 7.0;
@@ -73,7 +76,7 @@ TEST_F(DataFolderOwner, LevelsAnotherUserMadeFirstAreRefusedAndLeftAsTheyAre) {
         }
         ASSERT_EQ(::chown(store.c_str(), kOther, kOther), 0);
         for (const char* file : {"presets.txt", "memory.bin"})
-            ASSERT_EQ(::chown((store / file).c_str(), kOther, kOther), 0);
+            if (std::filesystem::exists(store / file)) ASSERT_EQ(::chown((store / file).c_str(), kOther, kOther), 0);
         const auto before = filesUnder(folder);
 
         gReports.clear();
@@ -95,10 +98,16 @@ TEST_F(DataFolderOwner, LevelsAnotherUserMadeFirstAreRefusedAndLeftAsTheyAre) {
         EXPECT_EQ(filesUnder(folder), before) << "a file there was written, moved or added";
         struct stat st{};
         EXPECT_NE(::lstat((store / "memories").c_str(), &st), 0);
-        bool named = false;
-        for (const std::string& m : gReports)
-            named = named || m.find((folder / c.refused).string() + " belongs to another user") != std::string::npos;
-        EXPECT_TRUE(named) << "no report names the refused level";
+        // The folder is said not to be used, once: its files are not looked at, so no report
+        // speaks of one (a library that "cannot be read" would send the user after a file
+        // that may not even be there). Only the save that was asked for says it did not happen.
+        int named = 0;
+        for (const std::string& m : gReports) {
+            named += m.find((folder / c.refused).string() + " belongs to another user") != std::string::npos;
+            EXPECT_EQ(m.find("presets.txt"), std::string::npos) << m;
+            EXPECT_EQ(m.find("memory.bin"), std::string::npos) << m;
+        }
+        EXPECT_EQ(named, 1) << "the refused level is not named once";
     }
 }
 

@@ -168,6 +168,48 @@ TEST_F(EditorSizing, TheGripFollowsThePointerWithinTheBounds) {
     }
 }
 
+// The host's answer to the grip is the window it keeps: one that grants the grip's size and then
+// sizes its window otherwise before the follower's thirty quiet passes, or never grants it, has
+// its own size saved, never one the window did not keep; only a broken proportion is asked again.
+TEST_F(EditorSizing, AHostSizeSoonAfterTheGripIsFollowedAndSaved) {
+    struct Case {
+        const char* what;
+        std::pair<int, int> granted;  // the host's window after the grip's request...
+        int grantedPasses;            // ...for this many passes, fewer than the follower's thirty
+        std::pair<int, int> later;    // then, stable
+        Sizes asked;
+        std::pair<int, int> stored;
+    } cases[] = {
+        {"granted, then sized back at once", {1200, 825}, 10, {960, 660}, {}, {960, 660}},
+        {"never granted", {960, 660}, 0, {960, 660}, {}, {960, 660}},
+        {"granted, then sized otherwise at once", {1200, 825}, 5, {1000, 700}, {{1000, 688}}, {1000, 688}},
+        {"granted and kept", {1200, 825}, 10, {1200, 825}, {}, {1200, 825}},
+    };
+    for (const Case& c : cases) {
+        QuillimoreUI& ui = makeEditor();
+        Quillimore& p = *ui.plugin;
+        p.editorWidth.store(960);
+        p.editorHeight.store(660);
+        passes(ui, 31, 960, 660);
+        resizeRequests(p);
+        ui.gripPress(952);
+        window::Event motion;
+        motion.kind = window::Event::kMotion;
+        motion.x = 952 + 240;
+        motion.y = 100;
+        QuillimoreUI_onEvent(&ui, motion);
+        window::Event release;
+        release.kind = window::Event::kButtonRelease;
+        release.button = 1;
+        QuillimoreUI_onEvent(&ui, release);
+        ASSERT_EQ(resizeRequests(p), (Sizes{{1200, 825}})) << c.what;
+        passes(ui, c.grantedPasses, c.granted.first, c.granted.second);
+        passes(ui, 31, c.later.first, c.later.second);
+        EXPECT_EQ(resizeRequests(p), c.asked) << c.what;
+        EXPECT_EQ(std::make_pair(p.editorWidth.load(), p.editorHeight.load()), c.stored) << c.what;
+    }
+}
+
 TEST_F(EditorSizing, TheGripStaysQuietInAHostThatMustNotBeAskedFromTheEditor) {
     QuillimoreUI& ui = makeEditor();
     ui.plugin->SetHost("Cubase");

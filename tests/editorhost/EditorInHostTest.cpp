@@ -152,8 +152,9 @@ protected:
     // An open editor of either format, as the key tests drive it.
     struct Hosted {
         XParent* parent = nullptr;
-        std::function<double()> carve;  // the knob's value as the host reads it
-        std::function<void()> pump;     // the host's regular work (timers, blocks)
+        std::function<double()> carve;      // the knob's value as the host reads it
+        std::function<int()> gestureEnds;  // the knob's gestures the host has seen end
+        std::function<void()> pump;         // the host's regular work (timers, blocks)
     };
     // Key presses of any of `want` the host's window received since the last call (it selects
     // them); every other press received meanwhile is dropped with them.
@@ -315,13 +316,17 @@ protected:
 
         // One undo step: a knob drag.
         const double before = e.carve();
+        const int ends = e.gestureEnds();
         dragUp(parent, *knob);
-        double dragged = before;
+        // The value moves with every motion the editor has yet to take in: it is the drag's
+        // last once the gesture's end has reached the host.
         EXPECT_TRUE(eventually([&] {
             e.pump();
-            dragged = e.carve();
-            return dragged > before + 1e-6;
+            return e.gestureEnds() > ends;
         }));
+        EXPECT_EQ(e.gestureEnds(), ends + 1);
+        const double dragged = e.carve();
+        EXPECT_GT(dragged, before + 1e-6);
         // With the host's window holding the keyboard, Ctrl+Z is the host's.
         typeWith(parent, XK_Control_L, XK_z);
         int zs = 0;
@@ -496,6 +501,11 @@ TEST_F(EditorInHost, Vst3KeysBelongToTheHostUnlessTheEditorHoldsTheKeyboard) {
     Hosted e;
     e.parent = &editor->parent;
     e.carve = [&] { return editor->player.inst->controller()->getParamNormalized(kCarveId); };
+    e.gestureEnds = [&] {
+        const auto calls = editor->player.inst->handler().calls();
+        return static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                              [](const auto& c) { return c.kind == 'e' && c.id == kCarveId; }));
+    };
     e.pump = [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         editor->frame.runLoop().fireTimers();
@@ -511,6 +521,12 @@ TEST_F(EditorInHost, ClapKeysBelongToTheHostUnlessTheEditorHoldsTheKeyboard) {
     Hosted e;
     e.parent = &editor->parent;
     e.carve = [&] { return inst->paramValue(kCarveId).value_or(-1); };
+    e.gestureEnds = [&] {
+        const auto& r = inst->outEvents().records();
+        return static_cast<int>(std::count_if(r.begin(), r.end(), [](const auto& c) {
+            return c.type == CLAP_EVENT_PARAM_GESTURE_END && c.paramId == kCarveId;
+        }));
+    };
     e.pump = [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         inst->process(512, none);

@@ -471,16 +471,24 @@ protected:
         w.click(*undo);
         EXPECT_TRUE(hostUntil([&] { return std::abs(a.param(kCarve) - before) < 0.01; }))
             << before << " " << a.param(kCarve);
+        // The other instance starts from this sound, whatever the clicks played under load left
+        // in it: its Undo took back the run of changes pushed less than 400 ms apart, so how far
+        // apart a busy machine let its clicks land decided the preset it ended on (the next
+        // preset's own, when only its second arrow came late).
         const auto sound = shown(a);
+        const auto common = a.save();
+        ASSERT_TRUE(common.has_value());
+        EXPECT_TRUE(sides[1]->load(*common));
+        ASSERT_EQ(shown(*sides[1]), sound);
         const auto next = hitOf(Ctrl::PresetNext, -1);
         ASSERT_TRUE(next);
         w.click(*next);
         EXPECT_TRUE(hostUntil([&] { return shown(a) != sound; }));
 
-        // One instance's state carries its sound into the other, which sounds another preset
-        // until then (the arrow took only the first one on).
+        // The arrow took only the first instance on; its state then carries the new sound into
+        // the other.
         hostLoop(std::chrono::milliseconds(100), false);
-        ASSERT_NE(shown(*sides[1]), shown(a)) << "the other instance already shows this sound";
+        ASSERT_EQ(shown(*sides[1]), sound) << "the arrow reached the other instance";
         const auto bytes = a.save();
         ASSERT_TRUE(bytes.has_value());
         EXPECT_TRUE(sides[1]->load(*bytes));

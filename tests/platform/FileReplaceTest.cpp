@@ -15,7 +15,6 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -154,11 +153,16 @@ namespace {
 
 int gHoldPipe = -1;
 int gHoldPipeWriteEnd = -1;
+int gReadyPipeWriteEnd = -1;
 
-// Stands in the hook until the parent closes its end of the pipe: a writer that lives.
+// Stands in the hook until the parent closes its end of the pipe: a writer that lives. The
+// byte on the ready pipe tells the parent that its temporary is complete and locked.
 void holdUntilReleased()
 {
     ::close(gHoldPipeWriteEnd); // the parent's close must reach us as the end of the pipe
+    const char ready = 'r';
+    while (::write(gReadyPipeWriteEnd, &ready, 1) < 0 && errno == EINTR) {
+    }
     char c;
     while (::read(gHoldPipe, &c, 1) < 0 && errno == EINTR) {
     }
@@ -185,6 +189,28 @@ std::vector<std::string> temporariesIn(const std::string& folder, const std::str
     return found;
 }
 
+// Leaves the complete temporary of a writer killed before its rename; its name, or "" when
+// the writer could not be made.
+std::string deadWritersTemporary(const std::string& folder, const std::string& name)
+{
+    const pid_t child = saveAndStopBeforeRename(folder + "/" + name, killSelf);
+    int status = 0;
+    if (child <= 0 || ::waitpid(child, &status, 0) != child || !WIFSIGNALED(status))
+        return "";
+    const auto found = temporariesIn(folder, name);
+    return found.size() == 1 ? found[0] : "";
+}
+
+// Sets a file's modification time to `secondsFromNow` from the clock, keeping the clock's
+// nanoseconds so that a second ahead stays ahead until a whole second has passed.
+bool stampFromNow(const std::string& path, int secondsFromNow)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {{0, UTIME_OMIT}, {now.tv_sec + secondsFromNow, now.tv_nsec}};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
 } // namespace
 
 TEST(StaleTemporaries, ADeadWritersTemporaryIsRemovedAndNothingElse)
@@ -192,53 +218,73 @@ TEST(StaleTemporaries, ADeadWritersTemporaryIsRemovedAndNothingElse)
     TempFolder tmp;
     const std::string path = tmp / "memory.bin";
     ASSERT_TRUE(qp::replaceFile(path, "old contents", 12));
-    // Look-alikes that are not temporaries of ours stay.
-    for (const char* other : {"notes.tmp", "a.tmp.x", "tmp.12", "presets.txt"})
+    // Look-alikes that are not temporaries of ours stay, however old.
+    for (const char* other : {"notes.tmp", "a.tmp.x", "tmp.12", "presets.txt"}) {
         std::ofstream(tmp / other) << "keep";
-    const pid_t child = saveAndStopBeforeRename(path, killSelf);
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_EQ(temporariesIn(tmp.path(), "memory.bin").size(), 1u);
+        ASSERT_TRUE(stampFromNow(tmp / other, -3600));
+    }
+    const std::string left = deadWritersTemporary(tmp.path(), "memory.bin");
+    ASSERT_FALSE(left.empty());
 
     // Too fresh: it could be a writer between creating its temporary and locking it.
     EXPECT_EQ(qp::removeStaleTemporaries(tmp.path()), 0);
     EXPECT_EQ(temporariesIn(tmp.path(), "memory.bin").size(), 1u);
 
-    EXPECT_EQ(qp::removeStaleTemporaries(tmp.path(), 0), 1);
+    ASSERT_TRUE(stampFromNow(tmp / left, -3600));
+    EXPECT_EQ(qp::removeStaleTemporaries(tmp.path()), 1);
     EXPECT_TRUE(temporariesIn(tmp.path(), "memory.bin").empty());
     EXPECT_EQ(contents(path), "old contents");
     EXPECT_EQ(qp::listFiles(tmp.path()).size(), 5u);
     EXPECT_EQ(qp::removeStaleTemporaries(tmp / "missing", 0), 0);
 }
 
+// A fresh file's stamp can be a tick ahead of the clock that time() reads, and a file system
+// whose server's clock runs ahead stamps further: such a temporary is as young as can be,
+// never too young for a removal that asks no age, never old enough for one that asks some.
+TEST(StaleTemporaries, AStampAheadOfTheClockCountsAsJustWritten)
+{
+    for (const int ahead : {1, 3600}) {
+        TempFolder tmp;
+        const std::string left = deadWritersTemporary(tmp.path(), "memory.bin");
+        ASSERT_FALSE(left.empty());
+        ASSERT_TRUE(stampFromNow(tmp / left, ahead));
+        EXPECT_EQ(qp::removeStaleTemporaries(tmp.path(), 1), 0) << ahead << " s ahead";
+        EXPECT_EQ(qp::removeStaleTemporaries(tmp.path()), 0) << ahead << " s ahead";
+        EXPECT_EQ(qp::removeStaleTemporaries(tmp.path(), 0), 1) << ahead << " s ahead";
+        EXPECT_TRUE(temporariesIn(tmp.path(), "memory.bin").empty()) << ahead << " s ahead";
+    }
+}
+
 TEST(StaleTemporaries, ALiveWritersTemporaryIsNeverRemovedHoweverOld)
 {
     TempFolder tmp;
     const std::string path = tmp / "presets.txt";
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    gHoldPipe = fds[0];
-    gHoldPipeWriteEnd = fds[1];
+    int hold[2];
+    int ready[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    ASSERT_EQ(::pipe(ready), 0);
+    gHoldPipe = hold[0];
+    gHoldPipeWriteEnd = hold[1];
+    gReadyPipeWriteEnd = ready[1];
     const pid_t child = saveAndStopBeforeRename(path, holdUntilReleased);
     ASSERT_GT(child, 0);
-    ::close(fds[0]);
-    // Wait until the writer stands before its rename, its temporary complete.
-    std::vector<std::string> found;
-    for (int i = 0; i < 500 && found.empty(); ++i) {
-        found = temporariesIn(tmp.path(), "presets.txt");
-        if (found.empty() || contents(tmp / found[0]) != "new") {
-            found.clear();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+    ::close(hold[0]);
+    ::close(ready[1]); // a writer that dies before its hook ends the wait below
+    // Wait until the writer stands before its rename, its temporary complete and locked.
+    char c = 0;
+    ssize_t n;
+    while ((n = ::read(ready[0], &c, 1)) < 0 && errno == EINTR) {
     }
+    ::close(ready[0]);
+    ASSERT_EQ(n, 1) << "the writer ended before its rename";
+    const auto found = temporariesIn(tmp.path(), "presets.txt");
     ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(contents(tmp / found[0]), "new");
     // Old by its clock, as after a stall: its lock still says the writer lives.
-    const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, (tmp / found[0]).c_str(), times, 0), 0);
+    ASSERT_TRUE(stampFromNow(tmp / found[0], -3600));
     EXPECT_EQ(qp::removeStaleTemporaries(tmp.path(), 0), 0);
 
-    ::close(fds[1]); // let the writer finish
+    ::close(hold[1]); // let the writer finish
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status));

@@ -123,7 +123,7 @@ TEST(OwnFolders, NoFileRoadEntersAFolderOfAnotherUser)
     gReports.clear();
     qp::setReportSink(&keepReport);
     std::string text;
-    EXPECT_EQ(qp::readRegularFile(planted, text), qp::ReadResult::Failed);
+    EXPECT_EQ(qp::readRegularFile(planted, text), qp::ReadResult::Refused);
     EXPECT_EQ(errno, EACCES);
     EXPECT_TRUE(text.empty());
     EXPECT_FALSE(qp::canOpenForReading(planted));

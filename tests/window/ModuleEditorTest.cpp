@@ -184,6 +184,10 @@ protected:
         const char* display = std::getenv("DISPLAY");
         if (display != nullptr) kept = display;
         ::setenv("DISPLAY", ":95", 1);
+        // The first thread a process makes can bring up one of the runtime's own that stays
+        // (ThreadSanitizer's background thread): made and joined here, it is counted before.
+        std::thread([] {}).join();
+        before = liveThreadIds();
     }
     void TearDown() override {
         if (kept.empty()) {
@@ -191,7 +195,13 @@ protected:
         } else {
             ::setenv("DISPLAY", kept.c_str(), 1);
         }
-        if (listener >= 0) ::close(listener);  // the waiting threads' connections fail now
+        if (listener >= 0) {
+            ::close(listener);  // the waiting threads' connections fail now
+            // And they end: the process must not go on to its exit, where Xlib frees its own
+            // locks, while a thread it let go is still inside Xlib's connecting.
+            EXPECT_TRUE(eventually([&] { return threadsSince(before).empty(); }))
+                << threadsSince(before).size() << " threads the unloading let go still run without their display";
+        }
         ModuleTestFixture::TearDown();
     }
     // Runs `unload` on a thread of its own: true when it returned within `limit`. One that
@@ -208,6 +218,7 @@ protected:
 
     int listener = -1;
     std::string kept;
+    std::set<int> before;  // the threads live before the test
 };
 
 TEST_F(ModuleUnloading, UnloadingNeverWaitsForADisplayThatNeverAnswers) {
