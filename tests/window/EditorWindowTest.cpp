@@ -276,10 +276,13 @@ TEST_F(EditorWindow, TheGripUnderThePointerChangesTheStoredSize) {
     int w = 0, h = 0;
     EXPECT_TRUE(eventually([&] { return parent.childSize(w, h) && w == 1200 && h == 825; })) << w << "x" << h;
     // The release lets the grip go and keeps the size it chose (the editor thread stores the
-    // width, then the height: both are waited for).
+    // width, then the height: both are waited for); the view follows its parent again, which
+    // has not been given that size yet. Until it has, the view still holds the grip's size, so
+    // the parent's resize below would otherwise be checked against what the drag left.
     parent.button(false);
     EXPECT_TRUE(eventually([&] { return plug.editorWidth.load() == 1200 && plug.editorHeight.load() == 825; }))
         << plug.editorWidth.load() << "x" << plug.editorHeight.load();
+    EXPECT_TRUE(eventually([&] { return parent.childSize(w, h) && w == 960 && h == 660; })) << w << "x" << h;
     // The host gives that size; later motion changes no size.
     parent.resize(1200, 825);
     EXPECT_TRUE(eventually([&] { return parent.childSize(w, h) && w == 1200 && h == 825; })) << w << "x" << h;
