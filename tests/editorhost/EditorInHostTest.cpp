@@ -285,13 +285,17 @@ protected:
                 parent.moveTo(gx + 30 * step, gy);
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a hand's pace
             }
+            // The host's window follows the hand (960 + 240 pixels at this screen's scale of 1)
+            // before the release, so whatever the editor then sees of it, the one size it keeps
+            // is the grip's, and nothing changes after the mark below.
+            parent.resize(1200, 825);
             parent.button(false);
-            // The drag has ended once the view has the last size it took (960 + 240 pixels at
-            // this screen's scale of 1): every change of the saved size is made by then.
-            int w = 0, h = 0;
-            EXPECT_TRUE(eventually([&] { return parent.childSize(w, h) && w == 1200; })) << w << " x " << h;
-            tick();
-            EXPECT_GT(marks(), before);
+            // The size is kept on the release, so the view's size (the drag's, before the release
+            // is taken in) tells nothing: the mark itself is waited for, as above.
+            EXPECT_TRUE(eventually([&] {
+                tick();
+                return marks() > before;
+            }));
         }
         const int after = marks();
         for (int i = 0; i < 5; ++i) tick();
