@@ -230,6 +230,13 @@ protected:
                                      const std::function<void()>& tick) {
         for (int i = 0; i < 5; ++i) tick();
         EXPECT_EQ(marks(), 0) << "an editor opened and left alone changes nothing the project keeps";
+        // The host's timer ticks until a mark comes after `before` (false if none ever does).
+        const auto markedSince = [&](int before) {
+            return eventually([&] {
+                tick();
+                return marks() > before;
+            });
+        };
         struct Step {
             const char* what;
             Ctrl ctrl;
@@ -247,10 +254,7 @@ protected:
             ASSERT_TRUE(hit);
             const int before = marks();
             click(parent, static_cast<int>(hit->rect.x + hit->rect.w / 2), static_cast<int>(hit->rect.y + hit->rect.h / 2));
-            EXPECT_TRUE(eventually([&] {
-                tick();
-                return marks() > before;
-            }));
+            EXPECT_TRUE(markedSince(before));
         }
         {
             SCOPED_TRACE("the track name typed");
@@ -266,10 +270,7 @@ protected:
                 return focus == view;
             }));
             for (const KeySym k : {XK_b, XK_a, XK_s, XK_s, XK_Return}) typeKey(parent, k);
-            EXPECT_TRUE(eventually([&] {
-                tick();
-                return marks() > before;
-            }));
+            EXPECT_TRUE(markedSince(before));
         }
         {
             // Last: the panel then no longer lies where the hits above are.
@@ -292,10 +293,7 @@ protected:
             parent.button(false);
             // The size is kept on the release, so the view's size (the drag's, before the release
             // is taken in) tells nothing: the mark itself is waited for, as above.
-            EXPECT_TRUE(eventually([&] {
-                tick();
-                return marks() > before;
-            }));
+            EXPECT_TRUE(markedSince(before));
         }
         const int after = marks();
         for (int i = 0; i < 5; ++i) tick();
