@@ -214,6 +214,7 @@ public:
     int32_t seenParentHeight = 0;
     int32_t stableFrames = 0;
     SizeAgreement sizes;  // what has been asked of the host and what its answers showed
+    uint32_t hostSaidSeen = 0;  // the host's said sizes compared so far (PluginBase's count)
     uint32_t lastClickMs = 0;
     float lastClickX = -1e9f;
     float lastClickY = -1e9f;

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kSmallestKeptSide = 100;  // a saved side below this opens the panel's size
 constexpr int kStablePasses = 30;       // half a second at 60 passes a second
+constexpr int kOpeningPasses = 3;       // a window just handed over, steady for this long
 constexpr int kGripDeadBand = 5;        // grip movements of this many pixels or less send nothing
 
 int gripHeightFor(int width) {
@@ -52,21 +53,6 @@ void QuillimoreUI::applySurfaceSize(int32_t pw, int32_t ph, int32_t cw, int32_t 
 void QuillimoreUI::externalSizeTick(int32_t w, int32_t h) {
     if (plugin == nullptr || resizing) return;
     Quillimore& p = *plugin;
-    if (!sizes.opened()) {
-        // The host's window as the editor first sees it: what the host made of the size it read.
-        int ow = p.editorWidth.load(), oh = p.editorHeight.load();
-        if (ow < kSmallestKeptSide || oh < kSmallestKeptSide) {
-            ow = 960;  // the editor opened at the panel's size
-            oh = 660;
-        }
-        sizes.open({p.GetEditorWidth(), p.GetEditorHeight()}, {p.editorPixels(ow), p.editorPixels(oh)},
-                   p.hostTakesUIThreadResize());
-        seenParentWidth = w;
-        seenParentHeight = h;
-        stableFrames = 0;
-        applySizeSteps(sizes.firstSeen({w, h}));
-        return;
-    }
     if (w != seenParentWidth || h != seenParentHeight) {
         stableFrames = 0;
         seenParentWidth = w;
@@ -75,12 +61,34 @@ void QuillimoreUI::externalSizeTick(int32_t w, int32_t h) {
     }
     if (stableFrames > kStablePasses) return;
     ++stableFrames;
+    if (!sizes.opened()) {
+        // The host's window as the editor first sees it steady: what the host made of the size
+        // it read. A host may still be sizing a window it has only just handed over.
+        if (stableFrames < kOpeningPasses) return;
+        int ow = p.editorWidth.load(), oh = p.editorHeight.load();
+        if (ow < kSmallestKeptSide || oh < kSmallestKeptSide) {
+            ow = 960;  // the editor opened at the panel's size
+            oh = 660;
+        }
+        int saidW = 0, saidH = 0;
+        p.TakeHostSaidEditorSize(hostSaidSeen, saidW, saidH);  // the opening's, in what the host was told
+        sizes.open({p.GetEditorWidth(), p.GetEditorHeight()}, {p.editorPixels(ow), p.editorPixels(oh)},
+                   p.hostTakesUIThreadResize(), p.GetHostUnits(), p.editorScale());
+        applySizeSteps(sizes.firstSeen({w, h}));
+        return;
+    }
     if (stableFrames != kStablePasses) return;
+    // A size the host said since it is compared with the window it has now.
+    int saidW = 0, saidH = 0;
+    if (p.TakeHostSaidEditorSize(hostSaidSeen, saidW, saidH)) applySizeSteps(sizes.hostSaid({saidW, saidH}, {w, h}));
     applySizeSteps(sizes.settled({w, h}));
 }
 
 void QuillimoreUI::applySizeSteps(const SizeAgreement::Steps& steps) {
     Quillimore& p = *plugin;
+    // First: the framework answers the host's size calls in these units from now on, the
+    // request below among them.
+    if (steps.units) p.SetHostUnits(*steps.units);
     if (steps.keep) {
         // Kept in panel units, as the host's window or the user's choice had it in pixels.
         p.editorWidth.exchange(p.editorPanelUnits(steps.keep->w));

@@ -32,38 +32,45 @@ int32_t SizeAgreement::heightFor(int32_t width) {
 
 bool SizeAgreement::breaksProportion(Size s) { return std::abs(s.h - heightFor(s.w)) > kProportionSlack; }
 
-void SizeAgreement::open(Size told, Size wanted, bool mayAsk) {
+void SizeAgreement::open(Size told, Size wanted, bool mayAsk, iplug::HostUnits units, float screenScale) {
     *this = SizeAgreement{};
     told_ = told;
     wanted_ = wanted;
     mayAsk_ = mayAsk;
+    units_ = units;
+    screenScale_ = std::isfinite(screenScale) && screenScale > 0 ? screenScale : 1.0f;
 }
 
 SizeAgreement::Size SizeAgreement::inHostUnits(Size pixels) const {
-    if (multiple_ == 1) return pixels;
-    const int32_t w = std::max(1, static_cast<int32_t>(std::lround(static_cast<float>(pixels.w) / multiple_)));
+    if (units_.multiple() == 1) return pixels;
+    const int32_t w = std::max(1, units_.toHost(pixels.w));
     return {w, std::max(1, heightFor(w))};
 }
 
 SizeAgreement::Size SizeAgreement::hostFrame(Size parent) const {
-    if (multiple_ == 1) return parent;
-    return {static_cast<int32_t>(std::lround(static_cast<float>(parent.w) / multiple_)),
-            static_cast<int32_t>(std::lround(static_cast<float>(parent.h) / multiple_))};
+    return {units_.toHost(parent.w), units_.toHost(parent.h)};
 }
 
-void SizeAgreement::learn(Size asked, Size given) {
-    if (asked.w <= 0 || asked.h <= 0 || given.w <= 0 || given.h <= 0) return;
+bool SizeAgreement::learn(Size asked, Size given, bool anyMultiple) {
+    if (asked.w <= 0 || asked.h <= 0 || given.w <= 0 || given.h <= 0) return false;
     const float rx = static_cast<float>(given.w) / static_cast<float>(asked.w);
     const float ry = static_cast<float>(given.h) / static_cast<float>(asked.h);
-    if (std::fabs(rx - ry) > kSameRatio * std::max(rx, ry)) return;  // no multiple in both directions
+    if (std::fabs(rx - ry) > kSameRatio * std::max(rx, ry)) return false;  // no multiple in both directions
     const float r = (rx + ry) / 2;
+    float multiple = 0;
     if (std::fabs(r - 1) <= kSameRatio) {
-        multiple_ = 1;  // the host gives what it is asked
-    } else if (r >= kSmallestMultiple && r <= kLargestMultiple) {
-        multiple_ = r;
+        multiple = 1;  // the host counts in the screen's pixels
+    } else if (std::fabs(r - screenScale_) <= kSameRatio * screenScale_) {
+        multiple = screenScale_;  // logical pixels at the screen's scale, free of rounding
+    } else if (anyMultiple && r >= kSmallestMultiple && r <= kLargestMultiple) {
+        multiple = r;
+    } else {
+        return false;
     }
+    const bool changed = !units_.known() || units_.multiple() != multiple;
+    units_ = iplug::HostUnits(multiple);
+    return changed;
 }
-
 SizeAgreement::Steps SizeAgreement::ask(Size meant, Size parent, Kind kind) {
     awaiting_ = true;
     kind_ = kind;
@@ -78,11 +85,20 @@ SizeAgreement::Steps SizeAgreement::ask(Size meant, Size parent, Kind kind) {
 SizeAgreement::Steps SizeAgreement::firstSeen(Size parent) {
     seen_ = true;
     known_ = parent;
-    // The host made its window from the size it was told, in its own pixels.
-    if (parent != told_) learn(told_, parent);
+    // The host made its window from the size it was told, in its own units. A window that shows
+    // no steady multiple of it leaves the units as they were, one to one when nothing showed
+    // them before.
+    if (!learn(told_, parent, true) && !units_.known()) units_ = iplug::HostUnits(1);
     Steps s;
     if (mayAsk_ && !within(parent, wanted_, kDeadBand)) s = ask(wanted_, parent, Kind::kOpening);
+    s.units = units_;
     s.frame = hostFrame(parent);
+    return s;
+}
+
+SizeAgreement::Steps SizeAgreement::hostSaid(Size said, Size parent) {
+    Steps s;
+    if (learn(said, parent, false)) s.units = units_;
     return s;
 }
 
@@ -94,9 +110,8 @@ SizeAgreement::Steps SizeAgreement::settled(Size parent) {
         awaiting_ = false;
         known_ = parent;
         const bool changed = parent != before_;
-        if (changed) learn(asked_, parent);
-        const Size expected{static_cast<int32_t>(std::lround(static_cast<float>(asked_.w) * multiple_)),
-                            static_cast<int32_t>(std::lround(static_cast<float>(asked_.h) * multiple_))};
+        if (changed && learn(asked_, parent, true)) s.units = units_;
+        const Size expected{units_.toPixels(asked_.w), units_.toPixels(asked_.h)};
         // The host gave what was meant: that size is kept (the user's choice rather than the
         // pixels of a multiple first seen in this answer). Otherwise, refused or given another
         // size, the host's window is taken as it is.

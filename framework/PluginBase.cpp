@@ -170,6 +170,23 @@ void PluginBase::SetEditorSize(int width, int height) {
   editorHeight_.store(height, std::memory_order_relaxed);
 }
 
+void PluginBase::HostSetEditorSize(int width, int height) {
+  SetEditorSize(width, height);
+  hostSaidSize_.store((static_cast<uint64_t>(static_cast<uint32_t>(width)) << 32) | static_cast<uint32_t>(height),
+                      std::memory_order_relaxed);
+  hostSaidCount_.fetch_add(1, std::memory_order_release);
+}
+
+bool PluginBase::TakeHostSaidEditorSize(uint32_t& seen, int& width, int& height) const {
+  const uint32_t count = hostSaidCount_.load(std::memory_order_acquire);
+  if (count == seen) return false;
+  seen = count;
+  const uint64_t size = hostSaidSize_.load(std::memory_order_relaxed);
+  width = static_cast<int>(static_cast<uint32_t>(size >> 32));
+  height = static_cast<int>(static_cast<uint32_t>(size));
+  return true;
+}
+
 void PluginBase::SetSizeConstraints(int minW, int maxW, int minH, int maxH) {
   minWidth_ = minW;
   maxWidth_ = maxW;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@
 #include "framework/Config.h"
 #include "framework/Constants.h"
 #include "framework/EditorRequestQueue.h"
+#include "framework/HostUnits.h"
 #include "framework/IByteChunk.h"
 #include "framework/IMidiMsg.h"
 #include "framework/IParam.h"
@@ -109,6 +111,16 @@ class PluginBase : public IdleClient {
   void SetEditorSize(int width, int height);
   int GetEditorWidth() const { return editorWidth_.load(std::memory_order_relaxed); }
   int GetEditorHeight() const { return editorHeight_.load(std::memory_order_relaxed); }
+  // [main-thread] The host says its window for the view has this size (VST3 onSize, CLAP
+  // set_size): the editor size, and a record the editor compares with the window it sees.
+  void HostSetEditorSize(int width, int height);
+  // [editor-thread] The size the host last said, when it has said one since `seen` (which this
+  // then moves on).
+  bool TakeHostSaidEditorSize(uint32_t& seen, int& width, int& height) const;
+  // The host's units against the editor's pixels, as the editor learned them from the host's
+  // window; they hold for the instance's life, every opening of the editor included.
+  HostUnits GetHostUnits() const { return HostUnits(hostMultiple_.load(std::memory_order_relaxed)); }
+  void SetHostUnits(HostUnits units) { hostMultiple_.store(units.known() ? units.multiple() : 0.0f, std::memory_order_relaxed); }
   void SetSizeConstraints(int minW, int maxW, int minH, int maxH);
   int GetMinWidth() const { return minWidth_; }
   int GetMaxWidth() const { return maxWidth_; }
@@ -173,6 +185,9 @@ class PluginBase : public IdleClient {
 
   std::atomic<int> editorWidth_;
   std::atomic<int> editorHeight_;
+  std::atomic<float> hostMultiple_{0};           // 0 until the host's units are known
+  std::atomic<uint64_t> hostSaidSize_{0};        // width << 32 | height
+  std::atomic<uint32_t> hostSaidCount_{0};       // raised after each size the host says
   int minWidth_, maxWidth_, minHeight_, maxHeight_;
 
   std::atomic<EHost> host_{kHostUninit};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp/InkEvent.h"
@@ -70,8 +71,8 @@ public:
     void CloseWindow() override;
     // [main-thread] Only a module that installed its editor hooks can open an editor.
     bool CanOpenWindow() const override;
-    // [main-thread] The host's proposed view size (pixels) under the size rule; false when
-    // changed.
+    // [main-thread] The host's proposed view size (in its units) under the size rule, which
+    // counts in pixels; false when changed.
     bool ConstrainEditorResize(int& width, int& height) const override;
     // [main-thread] The host's scale for the editor (0.25..10; others are refused). It replaces
     // the screen's; an open editor asks the host for its size at the new scale.
@@ -122,6 +123,8 @@ public:
     // [any-thread] A width in pixels held to the size rule's bounds (672..3072 panel units) at
     // the editor's scale.
     int editorWidthInRule(int pixels) const;
+    // [any-thread] A size in pixels as the host counts it (see iplug::HostUnits).
+    std::pair<int, int> editorHostSize(int pixelWidth, int pixelHeight) const;
     // [editor-thread] The screen's scale (Xft.dpi / 96), found when the editor connects.
     void setScreenScale(float scale);
     // [editor-thread] False for the hosts named Cubase or Nuendo.
@@ -290,6 +293,7 @@ private:
     void closeEditor();
     // The framework's editor size: the saved size in pixels at the current scale.
     void showSavedEditorSize();
+    bool fitsTheRuleInLogicalPixels(const iplug::HostUnits& units, int width) const;
     std::string memoriesFolder() const;
     // Each false only when the region lock was not obtained, before anything was done.
     bool installShipped(int32_t index, uint64_t now);

@@ -20,7 +20,8 @@ void setEditorHooks(const EditorHooks& hooks) { hooksStore() = hooks; }
 const EditorHooks& editorHooks() { return hooksStore(); }
 
 void Quillimore::showSavedEditorSize() {
-    SetEditorSize(editorPixels(editorWidth.load()), editorPixels(editorHeight.load()));
+    const auto [w, h] = editorHostSize(editorPixels(editorWidth.load()), editorPixels(editorHeight.load()));
+    SetEditorSize(w, h);
 }
 
 void Quillimore::closeEditor() {
@@ -40,13 +41,17 @@ void* Quillimore::OpenWindow(void* parent) {
         w = kDefaultEditorWidth;  // the members keep their values
         h = kDefaultEditorHeight;
     }
-    SetEditorSize(editorPixels(w), editorPixels(h));
+    const auto [hostW, hostH] = editorHostSize(editorPixels(w), editorPixels(h));
+    SetEditorSize(hostW, hostH);
     // In panel units: the editor makes its window at that size times the scale it finds.
     if (editorHooks().open) editor = editorHooks().open(parent, w, h, *this);
     // By now the editor has found the screen's scale, which a first opening did not know. A
     // host that is asked from the editor's thread keeps the size it made its window at until it
     // says otherwise: the editor asks it, at once, only when its window is not already right.
-    if (editor != nullptr && !hostTakesUIThreadResize()) SetEditorSize(editorPixels(w), editorPixels(h));
+    if (editor != nullptr && !hostTakesUIThreadResize()) {
+        const auto [shownW, shownH] = editorHostSize(editorPixels(w), editorPixels(h));
+        SetEditorSize(shownW, shownH);
+    }
     // Null tells the framework that no editor came up (a module built without one, or a window
     // that could not be made).
     return editor != nullptr ? parent : nullptr;

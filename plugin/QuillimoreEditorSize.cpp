@@ -1,6 +1,7 @@
 // Quillimore: the editor's size rule for the host's proposals and the editor's own requests.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "plugin/Quillimore.h"
 
@@ -24,6 +25,15 @@ int widthAt(int panelUnits, float s) { return static_cast<int>(std::lround(stati
 
 }  // namespace
 
+// Before the editor has seen what the host counts in, a host in logical pixels proposes widths
+// that are the rule's divided by the screen's scale: 960 on a 1.5x screen means 1440 pixels,
+// not a width below the rule's 1008.
+bool Quillimore::fitsTheRuleInLogicalPixels(const iplug::HostUnits& units, int width) const {
+    if (units.known() || hostScale.load() > 0) return false;
+    const int pixels = widthAt(width, screenScale.load());
+    return editorWidthInRule(pixels) == pixels;
+}
+
 float Quillimore::editorScale() const {
     const float host = hostScale.load();
     return host > 0 ? host : screenScale.load();
@@ -44,8 +54,24 @@ int Quillimore::editorWidthInRule(int pixels) const {
     return std::clamp(pixels, widthAt(kMinEditorWidth, s), widthAt(kMaxEditorWidth, s));
 }
 
+std::pair<int, int> Quillimore::editorHostSize(int pixelWidth, int pixelHeight) const {
+    const iplug::HostUnits units = GetHostUnits();
+    const int w = units.toHost(pixelWidth);
+    int h = units.toHost(pixelHeight);
+    // Rounding into the host's units can break the proportion by a unit, which the host's size
+    // check would then mend with a resize of its own.
+    if (units.multiple() != 1.0f && std::abs(h - heightForWidth(w)) <= 2) h = heightForWidth(w);
+    return {w, h};
+}
+
 bool Quillimore::ConstrainEditorResize(int& width, int& height) const {
-    const int w = editorWidthInRule(width);
+    // The host proposes in its own units; the rule's bounds count in the editor's pixels.
+    const iplug::HostUnits units = GetHostUnits();
+    const int pixels = units.toPixels(width);
+    int w = width;
+    if (editorWidthInRule(pixels) != pixels && !fitsTheRuleInLogicalPixels(units, width)) {
+        w = units.toHost(editorWidthInRule(pixels));
+    }
     const int h = heightForWidth(w);
     const bool unchanged = w == width && h == height;
     width = w;
@@ -60,7 +86,8 @@ bool Quillimore::OnHostContentScale(float scale) {
     if (scale == before) return true;
     if (editor != nullptr) {
         // The open editor keeps its visual size: the host is asked for it in the new pixels.
-        EditorResizeFromUI(editorPixels(editorWidth.load()), editorPixels(editorHeight.load()), true);
+        const auto [w, h] = editorHostSize(editorPixels(editorWidth.load()), editorPixels(editorHeight.load()));
+        EditorResizeFromUI(w, h, true);
     } else {
         showSavedEditorSize();
     }
@@ -81,11 +108,12 @@ bool Quillimore::requestEditorResize(int width, int) {
     if (keptW == editorWidth.load() && keptH == editorHeight.load()) return false;
     editorWidth.exchange(keptW);
     editorHeight.exchange(keptH);
+    const auto [hostW, hostH] = editorHostSize(w, h);
     if (hostTakesUIThreadResize()) {
         // Queued by the framework and handed to the host from its main thread.
-        EditorResizeFromUI(w, h, true);
+        EditorResizeFromUI(hostW, hostH, true);
     } else {
-        SetEditorSize(w, h);
+        SetEditorSize(hostW, hostH);
     }
     return true;
 }

@@ -41,9 +41,10 @@ bool IPlugCLAP::guiAdjustSize(std::uint32_t* width, std::uint32_t* height) const
 bool IPlugCLAP::guiSetSize(std::uint32_t width, std::uint32_t height) {
   int w = static_cast<int>(std::min<std::uint32_t>(width, 1u << 20));
   int h = static_cast<int>(std::min<std::uint32_t>(height, 1u << 20));
-  // A size outside the rule is refused; the host asks adjust_size for one that fits.
+  // A size outside the rule is refused; the host asks adjust_size for one that fits. Both are in
+  // the host's units.
   if (!ConstrainEditorResize(w, h)) return false;
-  SetEditorSize(w, h);
+  HostSetEditorSize(w, h);
   return true;
 }
 

@@ -109,7 +109,7 @@ vst::tresult Vst3View::onSize(vst::ViewRect* newSize) {
   rect_ = *newSize;
   // The host's frame has this size now; getSize answers it from here on, not before.
   const int w = newSize->getWidth(), h = newSize->getHeight();
-  if (w > 0 && h > 0) owner_.SetEditorSize(w, h);
+  if (w > 0 && h > 0) owner_.HostSetEditorSize(w, h);
   return vst::kResultOk;
 }
 

@@ -1,5 +1,6 @@
 // Tests of the editor size rule for host proposals and resize-grip requests.
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "tests/support/PluginFixture.h"
@@ -41,22 +42,55 @@ TEST_F(EditorSize, GripRequestsAskTheHostUnlessItMustNotBeAskedFromTheEditor) {
     }
 }
 
-// Host sizes are pixels: on a denser screen the rule's bounds are the panel's 70 to 320 % in
-// that screen's pixels, and the height still follows the width.
+// The rule's bounds are the panel's 70 to 320 % in the screen's pixels, and the height still
+// follows the width; the host proposes in its own units. Until the host has shown its units, a
+// width that fits the rule read either as pixels or as logical pixels of the screen's scale
+// stands.
 TEST_F(EditorSize, HostProposalsAreBoundedInPixelsAtTheEditorsScale) {
-    struct Case { float scale; int w, h; int ew, eh; bool unchanged; };
+    struct Case { float scale; float units; int w, h; int ew, eh; bool unchanged; };
     const Case cases[] = {
-        {1.5f, 500, 900, 1008, 693, false}, {1.5f, 1440, 990, 1440, 990, true},
-        {1.5f, 5000, 100, 4608, 3168, false}, {1.5f, 960, 660, 1008, 693, false},
-        {2, 1344, 924, 1344, 924, true}, {2, 6144, 4224, 6144, 4224, true}, {2, 7000, 1, 6144, 4224, false},
+        // a host in the screen's pixels
+        {1.5f, 1, 500, 900, 1008, 693, false}, {1.5f, 1, 1440, 990, 1440, 990, true},
+        {1.5f, 1, 5000, 100, 4608, 3168, false}, {1.5f, 1, 960, 660, 1008, 693, false},
+        {2, 1, 1344, 924, 1344, 924, true}, {2, 1, 6144, 4224, 6144, 4224, true}, {2, 1, 7000, 1, 6144, 4224, false},
+        // a host in logical pixels: 960 units are 1440 pixels
+        {1.5f, 1.5f, 960, 660, 960, 660, true}, {1.5f, 1.5f, 600, 400, 672, 462, false},
+        {1.5f, 1.5f, 3100, 10, 3072, 2112, false}, {1.5f, 1.5f, 827, 600, 827, 569, false},
+        {2, 2, 672, 462, 672, 462, true}, {2, 2, 500, 500, 672, 462, false},
+        // units not yet shown
+        {1.5f, 0, 960, 660, 960, 660, true}, {1.5f, 0, 1440, 990, 1440, 990, true},
+        {1.5f, 0, 500, 900, 1008, 693, false}, {1.5f, 0, 6000, 10, 4608, 3168, false},
+        {1, 0, 600, 400, 672, 462, false},
     };
     for (const Case& c : cases) {
         TestPlug& p = makePlug();
         p.setScreenScale(c.scale);
+        p.SetHostUnits(iplug::HostUnits(c.units));
         int w = c.w, h = c.h;
-        EXPECT_EQ(p.ConstrainEditorResize(w, h), c.unchanged) << c.scale << ": " << c.w << "x" << c.h;
-        EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.ew, c.eh)) << c.scale << ": " << c.w << "x" << c.h;
+        const std::string what = std::to_string(c.scale) + ", units " + std::to_string(c.units) + ": " +
+                                 std::to_string(c.w) + "x" + std::to_string(c.h);
+        EXPECT_EQ(p.ConstrainEditorResize(w, h), c.unchanged) << what;
+        EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.ew, c.eh)) << what;
+        // What the rule gave stands when proposed again.
+        EXPECT_TRUE(p.ConstrainEditorResize(w, h)) << what;
     }
+}
+
+// Every size the plug-in gives a host in logical pixels is in those: the size it opens at, a
+// grip's request and a new scale's request.
+TEST_F(EditorSize, SizesGivenToAHostInLogicalPixelsAreInItsUnits) {
+    TestPlug& p = makePlug();
+    p.setScreenScale(1.5f);
+    p.SetHostUnits(iplug::HostUnits(1.5f));
+    p.editorWidth.store(827);
+    p.editorHeight.store(569);
+    p.CloseWindow();  // shows the saved size as the next opening will
+    EXPECT_EQ(std::make_pair(p.GetEditorWidth(), p.GetEditorHeight()), std::make_pair(827, 569));
+    EXPECT_TRUE(p.requestEditorResize(1440, 1));
+    iplug::EditorRequest r;
+    ASSERT_TRUE(p.editorRequests().pop(r));
+    EXPECT_EQ(std::make_pair(r.width, r.height), std::make_pair(960, 660));
+    EXPECT_EQ(std::make_pair(p.editorWidth.load(), p.editorHeight.load()), std::make_pair(960, 660));
 }
 
 // The grip's request is pixels: the host is asked for them, the saved size keeps panel units.

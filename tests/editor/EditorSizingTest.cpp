@@ -25,6 +25,9 @@ protected:
     static void passes(QuillimoreUI& ui, int passes, int w, int h) {
         for (int i = 0; i < passes; ++i) ui.externalSizeTick(w, h);
     }
+    // The passes of an opening until the editor has taken the host's window: the first sees
+    // it, three more see it steady.
+    static constexpr int kOpening = 4;
     using Sizes = std::vector<std::pair<int, int>>;
 };
 
@@ -42,6 +45,8 @@ TEST_F(EditorSizing, TheSavedSizeIsAskedForAtOnceOnlyWhenTheHostsWindowHasAnothe
         p.editorWidth.store(1200);
         p.editorHeight.store(825);
         p.SetEditorSize(1200, 825);  // what the host read, as the opening sets it
+        passes(ui, kOpening - 1, c.opened.first, c.opened.second);
+        EXPECT_TRUE(resizeRequests(p).empty()) << "a window just handed over may still be changing";
         passes(ui, 1, c.opened.first, c.opened.second);
         EXPECT_EQ(resizeRequests(p), c.asked) << c.opened.first;
         EXPECT_EQ(std::make_pair(p.GetEditorWidth(), p.GetEditorHeight()), c.opened) << "until the host's answer";
@@ -52,6 +57,39 @@ TEST_F(EditorSizing, TheSavedSizeIsAskedForAtOnceOnlyWhenTheHostsWindowHasAnothe
         EXPECT_EQ(std::make_pair(p.editorWidth.load(), p.editorHeight.load()), std::make_pair(1200, 825));
         EXPECT_EQ(std::make_pair(p.GetEditorWidth(), p.GetEditorHeight()), c.frame) << "the framework knows the host's window";
     }
+}
+
+// A host may hand its window over before it sizes it: a size seen for a pass or two is not what
+// the host made of the size it read.
+TEST_F(EditorSizing, AWindowStillBeingSizedAtTheOpeningIsNotTakenForTheHostsAnswer) {
+    QuillimoreUI& ui = makeEditor();
+    Quillimore& p = *ui.plugin;
+    p.setScreenScale(1.5f);
+    p.SetEditorSize(960, 660);  // what the host read, in its logical pixels
+    passes(ui, 2, 960, 720);    // its window as it handed it over
+    passes(ui, kOpening + 31, 1440, 990);
+    EXPECT_TRUE(resizeRequests(p).empty());
+    EXPECT_FLOAT_EQ(p.GetHostUnits().multiple(), 1.5f);
+    int w = 960, h = 660;
+    EXPECT_TRUE(p.ConstrainEditorResize(w, h)) << "960 x 660 of its units are the panel's pixels";
+    EXPECT_EQ(std::make_pair(p.editorWidth.load(), p.editorHeight.load()), std::make_pair(960, 660));
+}
+
+// A size the host says, against the window it then has, shows its units after an opening that
+// could not: from then on the framework speaks them.
+TEST_F(EditorSizing, TheHostsUnitsShowInASizeItSays) {
+    QuillimoreUI& ui = makeEditor();
+    Quillimore& p = *ui.plugin;
+    p.setScreenScale(1.5f);
+    p.SetEditorSize(1440, 990);
+    passes(ui, kOpening + 31, 1440, 990);
+    EXPECT_FLOAT_EQ(p.GetHostUnits().multiple(), 1.0f);
+    p.HostSetEditorSize(800, 550);  // the host's window resized, and said, in its own units
+    passes(ui, 31, 1200, 825);
+    EXPECT_FLOAT_EQ(p.GetHostUnits().multiple(), 1.5f);
+    EXPECT_TRUE(resizeRequests(p).empty()) << "a size in the proportion needs nothing";
+    EXPECT_EQ(std::make_pair(p.GetEditorWidth(), p.GetEditorHeight()), std::make_pair(800, 550));
+    EXPECT_EQ(std::make_pair(p.editorWidth.load(), p.editorHeight.load()), std::make_pair(800, 550));
 }
 
 TEST_F(EditorSizing, WhatTheFollowerDoesByPhaseAndHost) {
@@ -105,7 +143,7 @@ TEST_F(EditorSizing, TheFollowerCountsPixelsAndStoresPanelUnits) {
         p.setScreenScale(c.editorScale);
         p.editorWidth.store(c.saved.first);
         p.editorHeight.store(c.saved.second);
-        passes(ui, 31, c.opened.first, c.opened.second);
+        passes(ui, kOpening + 31, c.opened.first, c.opened.second);
         EXPECT_EQ(resizeRequests(p), c.askedAtOpening) << c.editorScale;
         ASSERT_FALSE(ui.sizes.awaiting());
         passes(ui, 31, c.later.first, c.later.second);

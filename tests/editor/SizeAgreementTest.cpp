@@ -198,7 +198,58 @@ TEST(SizeAgreement, TheHostsWindowAtTheOpening) {
         }
         EXPECT_FALSE(s.keep) << c.what << ": the opening keeps the saved size";
         EXPECT_FLOAT_EQ(a.multiple(), c.multiple) << c.what;
+        ASSERT_TRUE(s.units) << c.what << ": the host's units are known from the opening on";
+        EXPECT_TRUE(s.units->known()) << c.what;
     }
+}
+
+// A host in logical pixels says sizes in them too (the size it gave its window, the size it
+// checked): a steady fraction of its window at the screen's scale shows its units, its window's
+// own size shows pixels, and a size merely said beside a window that did not follow shows
+// nothing.
+TEST(SizeAgreement, TheHostsUnitsShowInTheSizesItSays) {
+    struct Case {
+        const char* what;
+        float screen, before;  // the screen's scale, the units known before
+        Size said, window;
+        bool step;
+        float after;
+    } cases[] = {
+        {"a third of its window less at 1.5x: logical pixels", 1.5f, 1, {960, 660}, {1440, 990}, true, 1.5f},
+        {"rounded to whole units: still the screen's scale", 1.5f, 1, {827, 569}, {1241, 854}, true, 1.5f},
+        {"half its window at 2x", 2, 1, {960, 660}, {1920, 1320}, true, 2},
+        {"its window's own size: pixels", 1.5f, 1.5f, {1440, 990}, {1440, 990}, true, 1},
+        {"the size asked, the window left as it was", 1.5f, 1, {1240, 853}, {1440, 990}, false, 1},
+        {"a steady multiple that is not the screen's", 1.5f, 1, {1000, 688}, {1250, 860}, false, 1},
+        {"the units already known", 2, 2, {860, 591}, {1720, 1182}, false, 2},
+    };
+    for (const Case& c : cases) {
+        SizeAgreement said;
+        said.open(c.said, c.window, true, iplug::HostUnits(c.before), c.screen);
+        const SizeAgreement::Steps s = said.hostSaid(c.said, c.window);
+        EXPECT_EQ(s.units.has_value(), c.step) << c.what;
+        EXPECT_FLOAT_EQ(said.multiple(), c.after) << c.what;
+    }
+}
+
+// The units outlast the opening that showed them: the next opening is told the kept size in
+// them, its window needs nothing, and the grip asks in them.
+TEST(SizeAgreement, UnitsKnownFromAnEarlierOpeningServeTheNext) {
+    SizeAgreement a;
+    a.open({827, 569}, {1241, 854}, true, iplug::HostUnits(1.5f), 1.5f);
+    SizeAgreement::Steps s = a.firstSeen({1241, 854});
+    EXPECT_FALSE(s.ask);
+    ASSERT_TRUE(s.frame);
+    EXPECT_EQ(text(*s.frame), "827x569");
+    EXPECT_FLOAT_EQ(a.multiple(), 1.5f);
+    s = a.choose({1541, 1059}, {1241, 854});
+    ASSERT_TRUE(s.ask);
+    EXPECT_EQ(text(*s.ask), "1027x706");
+    s = a.settled({1541, 1059});  // the host's window at 1027 x 706 of its units
+    EXPECT_FALSE(s.ask);
+    ASSERT_TRUE(s.keep);
+    EXPECT_EQ(text(*s.keep), "1541x1059") << "the user's choice";
+    EXPECT_FALSE(s.units) << "nothing new shown";
 }
 
 TEST(SizeAgreement, SizesTheHostChoosesItself) {
