@@ -1,13 +1,11 @@
 // EditorFiles: paths and whole-file writes of the editor's small files.
 #include "editor/EditorFiles.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "panel/texts/Languages.h"
 #include "platform/FileReplace.h"
-#include "platform/OwnFolders.h"
+#include "platform/Folders.h"
 #include "platform/RegularFile.h"
 #include "platform/UserFolder.h"
 
@@ -28,11 +26,6 @@ void writeWhole(const std::string& path, const char* bytes, size_t n) {
     quillimore::platform::replaceFile(path, bytes, n);
 }
 
-// A level of the data folder is the user's alone, whatever the umask.
-void makePrivateFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) == 0) ::chmod(path.c_str(), 0700);
-}
-
 }  // namespace
 
 std::string hintsLangFilePath() { return quillimore::platform::userDataFolder() + "/hints-lang.txt"; }
@@ -42,14 +35,10 @@ std::string tourFilePath() { return folderPart(hintsLangFilePath()) + "tour-done
 std::string firstRunFilePath() { return folderPart(hintsLangFilePath()) + "first-run-done.txt"; }
 
 void ensureConfigDir(const std::string& path) {
-    // Nothing is made inside levels of the instrument's that another user owns.
-    if (!quillimore::platform::ownFoldersUsable(path)) return;
+    // A new account may have no ~/.local/share yet: the memory's first save is not waited for.
     const size_t p = lastSeparator(path);
-    if (p == std::string::npos) return;
-    const std::string parent = path.substr(0, p);
-    const size_t q = lastSeparator(parent);
-    if (q != std::string::npos && q > 0) makePrivateFolder(parent.substr(0, q));  // the maker's
-    if (!parent.empty()) makePrivateFolder(parent);                               // the product's
+    if (p == std::string::npos || p == 0) return;
+    quillimore::platform::createMissingFolders(path.substr(0, p));
 }
 
 void saveTourDone() { writeWhole(tourFilePath(), "done\n", 5); }

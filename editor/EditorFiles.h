@@ -15,8 +15,9 @@ std::string hintsLangFilePath();
 std::string tourFilePath();
 // The same folder, then "first-run-done.txt".
 std::string firstRunFilePath();
-// Creates the two folder levels above the file named by path (the maker's, then the product's),
-// mode 0700 whatever the umask, ignoring both results; never a level above them.
+// Creates every missing folder level above the file named by path, outermost first, each new
+// one mode 0700 whatever the umask (platform::createMissingFolders); a folder that exists keeps
+// its mode, and nothing is made among levels of the instrument's that another user owns.
 void ensureConfigDir(const std::string& path);
 // "done\n" into the tour file and the first-run file.
 void saveTourDone();

@@ -21,7 +21,7 @@ bool isFolder(const std::string& path)
 
 } // namespace
 
-bool createFolders(const std::string& path)
+bool createMissingFolders(const std::string& path)
 {
     if (path.empty())
         return false;
@@ -41,6 +41,13 @@ bool createFolders(const std::string& path)
             makeLevel(path.substr(0, i));
     }
     makeLevel(path);
+    return isFolder(path);
+}
+
+bool createFolders(const std::string& path)
+{
+    if (!createMissingFolders(path))
+        return false;
     // A data folder left open to others by an earlier version is closed now; only one of our
     // own, and never through a link.
     struct stat st{};

@@ -15,6 +15,10 @@ namespace quillimore::platform {
 // per-user data folders only. [main-thread] or [editor-thread]
 bool createFolders(const std::string& path);
 
+// createFolders without closing path: only the levels made here become 0700, and a folder that
+// already exists keeps its mode. For the editor's small files. [editor-thread]
+bool createMissingFolders(const std::string& path);
+
 // Names of the regular files (and links to them) directly in folder, in no particular order;
 // empty when the folder is missing or unreadable, or lies among levels of the instrument's that
 // another user owns. "." and ".." are never listed. [main-thread] or [editor-thread]
