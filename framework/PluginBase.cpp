@@ -155,14 +155,16 @@ bool PluginBase::EditorResizeFromUI(int width, int height, bool needsPlatformRes
   // The editor size stays the size of the host's window until the host says it has resized it
   // (VST3 onSize, CLAP set_size): a VST3 host reads the view's size while it handles the
   // request and takes a size it already sees as nothing to do.
-  if (width != GetEditorWidth() || height != GetEditorHeight()) {
-    EditorRequest r;
-    r.kind = EditorRequest::kResize;
-    r.width = width;
-    r.height = height;
-    editorRequests_.push(r);
-  }
+  if (width != GetEditorWidth() || height != GetEditorHeight()) queueEditorResize(width, height);
   return true;
+}
+
+void PluginBase::queueEditorResize(int width, int height) {
+  EditorRequest r;
+  r.kind = EditorRequest::kResize;
+  r.width = width;
+  r.height = height;
+  editorRequests_.push(r);
 }
 
 void PluginBase::SetEditorSize(int width, int height) {

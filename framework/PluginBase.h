@@ -175,6 +175,8 @@ class PluginBase : public IdleClient {
   // [idle] Before OnIdle on each tick: a wrapper delivers queued editor requests here when it
   // talks to the host from the main thread.
   virtual void beforeIdle() {}
+  // [editor-thread] A size request for the host, in its units. Default: queued with the edits.
+  virtual void queueEditorResize(int width, int height);
 
  private:
   InstanceInfo info_;

@@ -185,6 +185,11 @@ void IPlugCLAP::MarkHostStateDirty() {
   if (state != nullptr && state->mark_dirty != nullptr) state->mark_dirty(host_);
 }
 
+void IPlugCLAP::queueEditorResize(int width, int height) {
+  pendingResize_.store((static_cast<std::uint64_t>(static_cast<std::uint32_t>(width)) << 32) |
+                       static_cast<std::uint32_t>(height));
+}
+
 void IPlugCLAP::deliverResize() {
   const std::uint64_t r = pendingResize_.exchange(0);
   if (r == 0) return;
@@ -265,9 +270,7 @@ bool IPlugCLAP::pushEdit(const clap_output_events* out, const EditorRequest& r) 
       return out->try_push(out, &v.header);
     }
     case EditorRequest::kResize:
-      // The host is asked from the main thread; keep only the latest size.
-      pendingResize_.store((static_cast<std::uint64_t>(static_cast<std::uint32_t>(r.width)) << 32) |
-                           static_cast<std::uint32_t>(r.height));
+      queueEditorResize(r.width, r.height);  // never queued by this wrapper (queueEditorResize)
       return true;
     case EditorRequest::kBeginGroup:
     case EditorRequest::kEndGroup:

@@ -52,6 +52,9 @@ class IPlugCLAP : public PluginBase {
   // [main-thread] Each tick: ask the host to flush queued edits when no process call will come,
   // and pass on an editor resize request.
   void beforeIdle() override;
+  // A size request waits for no process or flush call: it goes to the host at the next tick on
+  // the main thread, whether or not audio is running.
+  void queueEditorResize(int width, int height) override;
   // [main-thread] clap_host_state.mark_dirty, when the host offers it.
   void MarkHostStateDirty() override;
 

@@ -116,6 +116,20 @@ TEST_F(ClapGui, EditorGesturesReachTheHostInProcess) {
   EXPECT_FALSE(inst_->calledOffMainThread());
 }
 
+// A host may keep a plug-in processing while its own engine calls nothing (its audio stopped or
+// not connected): the editor's size request still reaches it, on its main thread.
+TEST_F(ClapGui, AResizeRequestReachesAProcessingHostThatCallsNoProcess) {
+  start();
+  openEditor();
+  inst_->fireTimers();
+  std::uint32_t w = 0, h = 0;
+  ASSERT_TRUE(inst_->lastResizeRequest(&w, &h));
+  EXPECT_EQ(w, 1200u);
+  EXPECT_EQ(h, 825u);
+  EXPECT_FALSE(inst_->calledOffMainThread());
+  EXPECT_EQ(inst_->flushRequests(), 0u) << "the gestures still wait for a process call";
+}
+
 TEST_F(ClapGui, AFullHostQueueKeepsEditsInOrderForTheNextCall) {
   start();
   openEditor();
