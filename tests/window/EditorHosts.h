@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -178,9 +179,8 @@ public:
 };
 
 // A frame that offers the view the host's run loop, so the view's requests reach it on the
-// test's main thread when its timers fire, and records them with what getSize said meanwhile;
-// the test then applies them as a host would.
-class RecordingFrame final : public vst::IPlugFrame {
+// test's main thread when its timers fire.
+class RunLoopFrame : public vst::IPlugFrame {
 public:
     vst::tresult queryInterface(const vst::TUID iid, void** obj) override {
         if (obj == nullptr) return vst::kInvalidArgument;
@@ -194,6 +194,16 @@ public:
     }
     vst::uint32 addRef() override { return 1; }
     vst::uint32 release() override { return 1; }
+    qhost::RunLoop& runLoop() { return runLoop_; }
+
+private:
+    qhost::RunLoop runLoop_;
+};
+
+// A frame that records the view's requests with what getSize said meanwhile; the test then
+// applies them as a host would.
+class RecordingFrame final : public RunLoopFrame {
+public:
     vst::tresult resizeView(vst::IPlugView* view, vst::ViewRect* r) override {
         if (view == nullptr || r == nullptr) return vst::kInvalidArgument;
         vst::ViewRect now{};
@@ -215,15 +225,27 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         return requests_;
     }
-    qhost::RunLoop& runLoop() { return runLoop_; }
 
 private:
-    qhost::RunLoop runLoop_;
     std::mutex lock_;
     std::optional<Size> asked_;
     std::optional<Size> seen_;
     uint64_t requests_ = 0;
 };
+
+// A host closing a VST3 editor: the view out of its frame and let go; null after.
+inline void dropView(vst::IPlugView*& view) {
+    if (view == nullptr) return;
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+    view = nullptr;
+}
+inline std::vector<uint8_t> savedState(qhost::Vst3Instance& inst) {
+    std::vector<uint8_t> bytes;
+    inst.getState(bytes);
+    return bytes;
+}
 
 class Vst3EditorHost final : public EditorHost {
 public:
@@ -255,13 +277,7 @@ public:
     bool open(XParent& parent) override {
         return view()->attached(parent.handle(), vst::kPlatformTypeX11EmbedWindowID) == vst::kResultOk;
     }
-    void close() override {
-        if (view_ == nullptr) return;
-        view_->removed();
-        view_->setFrame(nullptr);
-        view_->release();
-        view_ = nullptr;
-    }
+    void close() override { dropView(view_); }
     Size constrain(Size proposed) override {
         vst::ViewRect r{0, 0, proposed.first, proposed.second};
         view()->checkSizeConstraint(&r);
@@ -280,11 +296,7 @@ public:
         return frame_.requests();
     }
     std::optional<Size> sizeWhenAsked() override { return seenWhenAsked_; }
-    std::vector<uint8_t> save() override {
-        std::vector<uint8_t> bytes;
-        inst_->getState(bytes);
-        return bytes;
-    }
+    std::vector<uint8_t> save() override { return savedState(*inst_); }
     bool load(const std::vector<uint8_t>& state) override { return inst_->setState(state) == vst::kResultOk; }
 
 private:
@@ -302,16 +314,20 @@ private:
     std::optional<Size> seenWhenAsked_;
 };
 
+// An initialised instance of the CLAP module and its gui extension; both null unless both are
+// there.
+inline std::pair<std::unique_ptr<host::ClapInstance>, const clap_plugin_gui*> clapWithGui(
+    host::ClapHostOptions options = {}) {
+    auto inst = host::ClapInstance::create(clapTestModule().factory(), kQuillimoreId, std::move(options));
+    if (!inst || !inst->init()) return {nullptr, nullptr};
+    const auto* gui = inst->extension<clap_plugin_gui>(CLAP_EXT_GUI);
+    if (gui == nullptr) return {nullptr, nullptr};
+    return {std::move(inst), gui};
+}
+
 class ClapEditorHost final : public EditorHost {
 public:
-    ClapEditorHost() {
-        inst_ = host::ClapInstance::create(clapTestModule().factory(), kQuillimoreId, host::ClapHostOptions{});
-        if (!inst_ || !inst_->init()) {
-            inst_.reset();
-            return;
-        }
-        gui_ = inst_->extension<clap_plugin_gui>(CLAP_EXT_GUI);
-    }
+    ClapEditorHost() { std::tie(inst_, gui_) = clapWithGui(); }
     ~ClapEditorHost() override {
         close();
         if (inst_) inst_->destroy();

@@ -94,9 +94,10 @@ std::unique_ptr<ClapInstance> ClapInstance::create(const clap_plugin_factory* fa
   };
   inst->guiExt_.resize_hints_changed = [](const clap_host*) {};
   inst->guiExt_.request_resize = [](const clap_host* host, std::uint32_t w, std::uint32_t hh) {
-    self(host)->resizeRequest_.store((std::uint64_t{w} << 32) | hh);
-    self(host)->resizeRequests_.fetch_add(1);
-    return true;
+    ClapInstance* s = self(host);
+    s->resizeRequest_.store((std::uint64_t{w} << 32) | hh);
+    s->resizeRequests_.fetch_add(1);
+    return s->options_.onResizeRequest ? s->options_.onResizeRequest(w, hh) : true;
   };
   inst->guiExt_.request_show = [](const clap_host*) { return false; };
   inst->guiExt_.request_hide = [](const clap_host*) { return false; };

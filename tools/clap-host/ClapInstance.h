@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ struct ClapHostOptions {
   bool gui = true;
   bool requestCallback = true;  // false: request_callback is null, as in a broken host
   bool use64 = true;  // hand the plug-in double buffers; float otherwise
+  // [any-thread] Called from request_resize on the plug-in's calling thread, once the request
+  // is recorded; its answer is the host's. Unset, the host says yes.
+  std::function<bool(std::uint32_t width, std::uint32_t height)> onResizeRequest;
 };
 
 // [main-thread] unless a method says otherwise. The thread that creates the instance is the
