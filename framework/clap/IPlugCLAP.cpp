@@ -270,8 +270,7 @@ bool IPlugCLAP::pushEdit(const clap_output_events* out, const EditorRequest& r) 
       return out->try_push(out, &v.header);
     }
     case EditorRequest::kResize:
-      queueEditorResize(r.width, r.height);  // never queued by this wrapper (queueEditorResize)
-      return true;
+      return true;  // never in this wrapper's queue: queueEditorResize keeps it apart
     case EditorRequest::kBeginGroup:
     case EditorRequest::kEndGroup:
       return true;  // CLAP has no group edits; each parameter's own gesture carries it
