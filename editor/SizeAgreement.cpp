@@ -109,6 +109,7 @@ SizeAgreement::Steps SizeAgreement::settled(Size parent) {
         // The host's answer, final for this change.
         awaiting_ = false;
         known_ = parent;
+        const Kind answered = kind_;
         const bool changed = parent != before_;
         if (changed && learn(asked_, parent, true)) s.units = units_;
         const Size expected{units_.toPixels(asked_.w), units_.toPixels(asked_.h)};
@@ -117,11 +118,15 @@ SizeAgreement::Steps SizeAgreement::settled(Size parent) {
         // size, the host's window is taken as it is.
         s.keep = changed && within(parent, expected, kRounding) ? meant_ : Size{parent.w, heightFor(parent.w)};
         s.frame = hostFrame(parent);
-        if (kind_ != Kind::kProportion && mayAsk_ && breaksProportion(parent)) {
+        if (answered != Kind::kProportion && mayAsk_ && breaksProportion(parent)) {
             const Size proportional{parent.w, heightFor(parent.w)};
             s.keep = proportional;
             s.ask = ask(proportional, parent, Kind::kProportion).ask;
         }
+        // A window the host would not change at the opening is the one it made from what it
+        // read, which a new instance gives before it knows the screen: keeping it would shrink
+        // the saved size at every reload in such a host.
+        if (answered == Kind::kOpening && !changed) s.keep.reset();
         return s;
     }
     // A size the host chose itself: kept by its width, the height asked once when it breaks the

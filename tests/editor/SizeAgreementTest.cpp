@@ -252,6 +252,24 @@ TEST(SizeAgreement, UnitsKnownFromAnEarlierOpeningServeTheNext) {
     EXPECT_FALSE(s.units) << "nothing new shown";
 }
 
+// A host that keeps the window it made from what it read, which a new instance gives before it
+// knows the screen: the saved size stays as it was, reload after reload.
+TEST(SizeAgreement, AnOpeningTheHostRefusesKeepsTheSavedSize) {
+    const Size saved{1440, 990};  // the editor's pixels at 1.5x for 960 x 660 saved
+    Size kept = saved;
+    for (int reload = 1; reload <= 3; ++reload) {
+        SizeAgreement a;
+        const Size read{static_cast<int>(std::lround(kept.w / 1.5)), static_cast<int>(std::lround(kept.h / 1.5))};
+        a.open(read, kept, true, {}, 1.5f);
+        ASSERT_TRUE(a.firstSeen(read).ask) << "reload " << reload;
+        const SizeAgreement::Steps s = a.settled(read);  // refused
+        EXPECT_FALSE(s.keep) << "reload " << reload << ": kept " << (s.keep ? text(*s.keep) : "");
+        EXPECT_FALSE(s.ask);
+        if (s.keep) kept = *s.keep;
+    }
+    EXPECT_EQ(text(kept), text(saved));
+}
+
 TEST(SizeAgreement, SizesTheHostChoosesItself) {
     SizeAgreement a;
     a.open({960, 660}, {960, 660}, true);
