@@ -1,9 +1,10 @@
 // The modules' editors agreeing their size with hosts that answer a size request in different
-// ways: as asked, in their own logical pixels (1.5 times larger), not at all, and (VST3) in the
-// documented order, where getSize still gives the old size while the host handles the request.
-// Each opens, takes a grip drag of real pointer input, and is closed and reopened, at Xft.dpi 96
-// and 144: the size settles after the host's first answer, with at most one request per change,
-// and comes back the same.
+// ways: as asked, as asked after telling the plug-in the screen's scale, in their own logical
+// pixels (1.5 times larger), not at all, and (VST3) in the documented order, where getSize still
+// gives the old size while the host handles the request. Each opens, takes grip drags of real
+// pointer input both ways, is closed and reopened, and is reloaded in a new instance, at Xft.dpi
+// 96, 144 and 192: the size settles after the host's first answer, with at most one request per
+// change, and comes back the same.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "tests/window/EditorHosts.h"
 #include "tests/window/ModuleEditorFixture.h"
@@ -40,6 +42,7 @@ struct Case {
     Answer answer;
     const char* name;
     int dpi;
+    bool givesScale = false;  // the host tells the plug-in the screen's scale before it opens it
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.format << ", " << c.name << ", Xft.dpi " << c.dpi; }
 
@@ -51,12 +54,17 @@ protected:
         if (HasFatalFailure()) return;
         noWelcomeCard();
         setXftDpi(GetParam().dpi);
+        makeHost();
+    }
+    // A new instance in the host (a project reloaded starts with one).
+    void makeHost() {
         if (std::string(GetParam().format) == "vst3") {
             host = std::make_unique<Vst3EditorHost>();
         } else {
             host = std::make_unique<ClapEditorHost>();
         }
         ASSERT_TRUE(host->ok());
+        if (GetParam().givesScale) ASSERT_TRUE(host->setHostScale(GetParam().dpi / 96.0f));
     }
     void TearDown() override {
         if (host) host->close();
@@ -130,28 +138,34 @@ TEST_P(ModuleEditorHostSize, SettlesAfterTheHostsFirstAnswerAndReopensAtTheSameS
     const Case& c = GetParam();
     const double s = c.dpi / 96.0;
     const Size panel{static_cast<int>(std::lround(960 * s)), static_cast<int>(std::lround(660 * s))};
+    const bool refuses = c.answer == Answer::kRefuses;
 
-    // A first opening: the host read the size before the editor knew the screen's scale.
+    // A first opening: the host read the size before the editor knew the screen's scale, unless
+    // it gave the scale itself.
     const Size read = host->size();
-    EXPECT_EQ(read, (Size{960, 660}));
+    EXPECT_EQ(read, c.givesScale ? panel : (Size{960, 660}));
     EXPECT_LE(open(), 1u) << "at the opening";
     // A host that refuses keeps the window it made; the others end at the panel's pixels.
-    const Size opened = c.answer == Answer::kRefuses ? EditorHost::made(c.answer, read) : panel;
+    const Size opened = refuses ? EditorHost::made(c.answer, read) : panel;
     EXPECT_EQ(text(window()), text(opened));
     // A host that already made its window the editor's pixels is not asked at all.
     if (EditorHost::made(c.answer, read) == panel) {
         EXPECT_EQ(host->requests(), 0u) << "its window already had the size";
     }
 
-    // The grip dragged 150 pixels inwards: a window 150 pixels smaller where the host gives
-    // sizes at all, asked for once.
-    const uint64_t asked = dragGrip(-150);
-    EXPECT_EQ(asked, 1u) << "requests for one drag";
-    const Size chosen{opened.first - 150, heightFor(opened.first - 150)};
-    const Size dragged = c.answer == Answer::kRefuses ? opened : chosen;
-    EXPECT_TRUE(near(window(), dragged, 3)) << text(window()) << ", not " << text(dragged);
+    // The grip dragged 150 pixels inwards, then 300 outwards: the window follows the hand where
+    // the host gives sizes at all, asked once each.
+    Size shown = opened;
+    for (const int dx : {-150, 300}) {
+        SCOPED_TRACE("grip " + std::to_string(dx));
+        const Size before = window();
+        EXPECT_EQ(dragGrip(dx), 1u) << "requests for one drag";
+        const Size chosen{before.first + dx, heightFor(before.first + dx)};
+        const Size dragged = refuses ? opened : chosen;
+        EXPECT_TRUE(near(window(), dragged, 3)) << text(window()) << ", not " << text(dragged);
+        shown = window();
+    }
     // The state keeps the window's size in panel units.
-    const Size shown = window();
     const Size units{static_cast<int>(std::lround(shown.first / s)), static_cast<int>(std::lround(shown.second / s))};
     EXPECT_TRUE(savedSizeBecomes(*host, units));
 
@@ -163,23 +177,42 @@ TEST_P(ModuleEditorHostSize, SettlesAfterTheHostsFirstAnswerAndReopensAtTheSameS
         EXPECT_TRUE(near(window(), shown, 2)) << text(window()) << ", not " << text(shown);
         EXPECT_TRUE(savedSizeBecomes(*host, units));
     }
+
+    // The project saved and reloaded in a new instance: the size it left, at most one request.
+    // A host that refuses keeps what it made from the size it read, which a new instance gives
+    // before it knows the screen; the saved size stays as it was all the same.
+    const std::vector<uint8_t> state = host->save();
+    host->close();
+    parent.reset();
+    host.reset();
+    makeHost();
+    ASSERT_TRUE(host->load(state));
+    const Size reread = host->size();
+    EXPECT_LE(open(), 1u) << "after the reload";
+    const Size reloaded = refuses ? EditorHost::made(c.answer, reread) : shown;
+    EXPECT_TRUE(near(window(), reloaded, 2)) << text(window()) << ", not " << text(reloaded);
+    EXPECT_TRUE(savedSizeBecomes(*host, units));
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     return std::string(info.param.format) + "_" + info.param.name + "_" + std::to_string(info.param.dpi);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HostAnswers, ModuleEditorHostSize,
-    ::testing::Values(Case{"vst3", Answer::kExact, "exact", 96}, Case{"vst3", Answer::kExact, "exact", 144},
-                      Case{"vst3", Answer::kLogical, "logical", 96}, Case{"vst3", Answer::kLogical, "logical", 144},
-                      Case{"vst3", Answer::kRefuses, "refuses", 96}, Case{"vst3", Answer::kRefuses, "refuses", 144},
-                      Case{"vst3", Answer::kDocumented, "documented", 96},
-                      Case{"vst3", Answer::kDocumented, "documented", 144},
-                      Case{"clap", Answer::kExact, "exact", 96}, Case{"clap", Answer::kExact, "exact", 144},
-                      Case{"clap", Answer::kLogical, "logical", 96}, Case{"clap", Answer::kLogical, "logical", 144},
-                      Case{"clap", Answer::kRefuses, "refuses", 96}, Case{"clap", Answer::kRefuses, "refuses", 144}),
-    caseName);
+std::vector<Case> hostAnswers() {
+    std::vector<Case> cases;
+    for (const int dpi : {96, 144, 192}) {
+        for (const char* format : {"vst3", "clap"}) {
+            cases.push_back({format, Answer::kExact, "exact", dpi});
+            cases.push_back({format, Answer::kExact, "scale", dpi, true});
+            cases.push_back({format, Answer::kLogical, "logical", dpi});
+            cases.push_back({format, Answer::kRefuses, "refuses", dpi});
+            if (std::string(format) == "vst3") cases.push_back({format, Answer::kDocumented, "documented", dpi});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(HostAnswers, ModuleEditorHostSize, ::testing::ValuesIn(hostAnswers()), caseName);
 
 }  // namespace
 }  // namespace quillimore::test
